@@ -1,0 +1,133 @@
+// Sampled Legendre tables and the Legendre tables of all orders.
+//
+// A pml_table of order m holds P(l, m)(cos theta_j), l = m .. bw-1, at the 2bw
+// grid colatitudes: bw - m rows of 2bw doubles, by the same recurrence step as
+// the cosine tables and P_eval (so its rows equal P_eval's degree values).
+//
+// The all-orders builders lay the tables of orders 0 .. bw-1 back to back in
+// one caller block: cosine-series tables below first_naive_order, sampled
+// tables from it on, and return a malloc'd array of row pointers into it.
+// A pointer array that cannot be had is reported by returning NULL, before
+// anything is written.
+#include <cstdlib>
+#include <cstring>
+
+#include "constants.hpp"
+#include "sphtrans.h"
+
+extern "C" {
+
+void PmlTableGen(int bw, int m, double *result, double *scratch) {
+  const int n = 2 * bw;
+  const std::size_t bytes = sizeof(double) * std::size_t(n);
+  double *prev = scratch;
+  double *cur = scratch + n;
+  double *cn_prev = scratch + 2 * n;
+  double *cur_x = scratch + 3 * n;
+  double *an_cur_x = scratch + 4 * n;
+  double *next = scratch + 5 * n;
+  double *x = scratch + 6 * n;
+  double *theta = scratch + 7 * n;
+
+  EvalPts(n, x);
+  ArcCosEvalPts(n, theta);
+  for (int j = 0; j < n; ++j) prev[j] = 0.0;
+  if (m > 0) {
+    Pmm_L2(m, theta, n, cur);
+  } else {
+    for (int j = 0; j < n; ++j) cur[j] = sphtrans_detail::kP00;
+  }
+  std::memcpy(result, cur, bytes);
+
+  for (int j = 0; j <= bw - m - 2; ++j) {
+    const int l = m + j;
+    vec_mul(L2_cn(m, l), prev, cn_prev, n);
+    vec_pt_mul(cur, x, cur_x, n);
+    vec_mul(L2_an(m, l), cur_x, an_cur_x, n);
+    vec_add(an_cur_x, cn_prev, next, n);
+    std::memcpy(result + std::size_t(n) * std::size_t(j + 1), next, bytes);
+    std::memcpy(prev, cur, bytes);
+    std::memcpy(cur, next, bytes);
+  }
+}
+
+int Reduced_Naive_TableSize(int bw, int first_naive_order) {
+  if (first_naive_order >= bw) return 0;
+  int sum = 0;
+  for (int k = bw - first_naive_order; k >= 1; --k) sum += 2 * bw * k;
+  return sum;
+}
+
+int Reduced_YlmTableSize(int bw, int first_naive_order) {
+  if (first_naive_order <= 0) return 0;
+  int sum = 0;
+  for (int m = 0; m < first_naive_order; ++m) sum += TableSize(m, bw);
+  return sum;
+}
+
+int Ylm_TableSize(int bw) {
+  int sum = 0;
+  for (int m = 0; m < bw; ++m) sum += TableSize(m, bw);
+  return sum;
+}
+
+double **Ylm_Pml_Table(int bw, double *tablespace, double *scratch) {
+  double **table = static_cast<double **>(std::malloc(sizeof(double *) * std::size_t(bw)));
+  if (table == nullptr) return nullptr;
+  table[0] = tablespace;
+  for (int m = 1; m < bw; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
+  for (int m = 0; m < bw; ++m) CosPmlTableGen(bw, m, table[m], scratch);
+  return table;
+}
+
+double **Transpose_Ylm_Pml_Table(double **seminaive_naive_table, int bw,
+                                 double *transtablespace) {
+  double **trans = static_cast<double **>(std::malloc(sizeof(double *) * std::size_t(bw)));
+  if (trans == nullptr) return nullptr;
+  trans[0] = transtablespace;
+  for (int m = 0; m < bw; ++m) {
+    Transpose_CosPmlTableGen(bw, m, seminaive_naive_table[m], trans[m]);
+    if (m != bw - 1) trans[m + 1] = trans[m] + TableSize(m, bw);
+  }
+  return trans;
+}
+
+namespace {
+
+// Offsets of a mixed block; entry first_naive_order is written too (it is
+// entry bw, the block end, when every order is seminaive).
+double **mixed_pointer_array(int bw, int first_naive_order, double *block) {
+  double **table =
+      static_cast<double **>(std::malloc(sizeof(double *) * (std::size_t(bw) + 1)));
+  if (table == nullptr) return nullptr;
+  table[0] = block;
+  for (int m = 1; m <= first_naive_order; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
+  for (int m = first_naive_order + 1; m < bw; ++m)
+    table[m] = table[m - 1] + 2 * bw * (bw - (m - 1));
+  return table;
+}
+
+}  // namespace
+
+double **SemiNaive_Naive_Pml_Table(int bw, int first_naive_order, double *tablespace,
+                                   double *scratch) {
+  double **table = mixed_pointer_array(bw, first_naive_order, tablespace);
+  if (table == nullptr) return nullptr;
+  for (int m = 0; m < first_naive_order; ++m) CosPmlTableGen(bw, m, table[m], scratch);
+  for (int m = first_naive_order; m < bw; ++m) PmlTableGen(bw, m, table[m], scratch);
+  return table;
+}
+
+double **Transpose_SemiNaive_Naive_Pml_Table(double **seminaive_naive_table, int bw,
+                                             int first_naive_order, double *transtablespace,
+                                             double *scratch) {
+  double **trans = mixed_pointer_array(bw, first_naive_order, transtablespace);
+  if (trans == nullptr) return nullptr;
+  for (int m = 0; m < first_naive_order; ++m)
+    Transpose_CosPmlTableGen(bw, m, seminaive_naive_table[m], trans[m]);
+  // Sampled tables are generated again, never copied from the other block.
+  for (int m = first_naive_order; m < bw; ++m) PmlTableGen(bw, m, trans[m], scratch);
+  return trans;
+}
+
+}  // extern "C"

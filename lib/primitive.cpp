@@ -1,0 +1,151 @@
+// Numerical base of the Legendre core: the coefficients of the L2-normalised
+// three-term recurrence in the degree, the sample angles and their cosines,
+// the starting function P(m, m), three elementwise vector operations and the
+// direct evaluation of one order's Legendre series at the grid colatitudes.
+//
+// P(l, m) carries the sign (-1)^m and unit L2 norm on [-1, 1]. One step over
+// an array of points is always rounded as (an * (P(l)_j * x_j)) + (cn * P(l-1)_j)
+// so that every table builder and P_eval agree to the bit.
+#include <cmath>
+#include <cstring>
+
+#include "constants.hpp"
+#include "sphtrans.h"
+
+using sphtrans_detail::kPi15;
+using sphtrans_detail::kP00;
+
+extern "C" {
+
+double L2_an(int m, int l) {
+  const double A = 2 * l + 3, B = 2 * l + 1, C = l - m + 1, D = l + m + 1;
+  return std::sqrt((A / B) * (C / D)) * (B / C);
+}
+
+double L2_cn(int m, int l) {
+  if (l == 0) return 0.0;
+  const double A = 2 * l + 3, E = 2 * l - 1, C = l - m + 1, D = l + m + 1, F = l - m,
+               G = l + m;
+  const double s = std::sqrt(((A / E) * (C / D)) * (F / G));
+  return -(s * (G / C));  // -0.0 at l = m: F vanishes
+}
+
+double L2_cn_inv(int m, int l) {
+  const double dm = m, dl = l;
+  const double N = (dl + dm) * (dl + dm + 1.0), D = (dl - dm) * (dl - dm + 1.0);
+  const double p = -(((1.0 - 2.0 * dm) / (dl + dm)) + 1.0);
+  const double r = ((2.0 * dl - 1.0) / (2.0 * dl + 3.0)) * (N / D);
+  return p * std::sqrt(r);
+}
+
+double L2_ancn(int m, int l) {
+  const double dm = m, dl = l;
+  const double q = (4.0 * dm * dm - 1.0) / (dl * dl - dm * dm);
+  return std::sqrt(q + 4.0);
+}
+
+// The vector operations take the leading n % 4 elements singly, then blocks
+// of four; each element is one rounded operation, so the split changes no bit.
+void vec_add(double *data1, double *data2, double *result, int n) {
+  int i = 0;
+  for (; i < n % 4; ++i) result[i] = data1[i] + data2[i];
+  for (; i < n; i += 4) {
+    result[i] = data1[i] + data2[i];
+    result[i + 1] = data1[i + 1] + data2[i + 1];
+    result[i + 2] = data1[i + 2] + data2[i + 2];
+    result[i + 3] = data1[i + 3] + data2[i + 3];
+  }
+}
+
+void vec_mul(double scalar, double *data, double *result, int n) {
+  int i = 0;
+  for (; i < n % 4; ++i) result[i] = scalar * data[i];
+  for (; i < n; i += 4) {
+    result[i] = scalar * data[i];
+    result[i + 1] = scalar * data[i + 1];
+    result[i + 2] = scalar * data[i + 2];
+    result[i + 3] = scalar * data[i + 3];
+  }
+}
+
+void vec_pt_mul(double *data1, double *data2, double *result, int n) {
+  int i = 0;
+  for (; i < n % 4; ++i) result[i] = data1[i] * data2[i];
+  for (; i < n; i += 4) {
+    result[i] = data1[i] * data2[i];
+    result[i + 1] = data1[i + 1] * data2[i + 1];
+    result[i + 2] = data1[i + 2] * data2[i + 2];
+    result[i + 3] = data1[i + 3] * data2[i + 3];
+  }
+}
+
+// t_i = ((2i + 1) * pi) / (2n) with the 15-digit pi literal, not M_PI.
+void ArcCosEvalPts(int n, double *result) {
+  const double denom = 2 * n;
+  for (int i = 0; i < n; ++i) {
+    const double odd = double(i) + double(i) + 1.0;
+    result[i] = (odd * kPi15) / denom;
+  }
+}
+
+void EvalPts(int n, double *result) {
+  const double denom = 2 * n;
+  for (int i = 0; i < n; ++i) {
+    const double odd = double(i) + double(i) + 1.0;
+    result[i] = std::cos((odd * kPi15) / denom);
+  }
+}
+
+// P(m, m)(cos t) = c * sin^m t with c^2 = (2m + 1)/2 * (2m)! / (4^m (m!)^2),
+// built as a product of square roots so that no factorial overflows.
+void Pmm_L2(int m, double *theta, int n, double *result) {
+  const double dm = m;
+  double c = std::sqrt(dm + 0.5);
+  for (double i = 0.0; i < dm; i += 1.0) c = std::sqrt((dm - i / 2.0) / (dm - i)) * c;
+  if (m != 0) c = c * std::pow(2.0, -0.5 * dm);
+  if (m % 2 != 0) c = -c;
+  for (int j = 0; j < n; ++j) result[j] = std::pow(std::sin(theta[j]), dm) * c;
+}
+
+void P_eval(int m, double *coeffs, double *theta, double *result, double *scratch,
+            int bw) {
+  const int n = 2 * bw;
+  double *prev = scratch;          // P(l - 1, m)
+  double *cur = scratch + n;       // P(l, m)
+  double *cn_prev = scratch + 2 * n;
+  double *cur_x = scratch + 3 * n;
+  double *an_cur_x = scratch + 4 * n;
+  double *next = scratch + 5 * n;  // P(l + 1, m)
+  double *x = scratch + 6 * n;
+
+  if (n > 0) {
+    EvalPts(n, x);
+    for (int j = 0; j < n; ++j) prev[j] = 0.0;
+  }
+  if (m > 0) {
+    Pmm_L2(m, theta, n, cur);
+  } else {
+    for (int j = 0; j < n; ++j) cur[j] = kP00;
+  }
+  for (int j = 0; j < n; ++j) result[j] = coeffs[0] * cur[j];
+
+  for (int l = m; l <= bw - 2; ++l) {
+    vec_mul(L2_cn(m, l), prev, cn_prev, n);
+    vec_pt_mul(cur, x, cur_x, n);
+    vec_mul(L2_an(m, l), cur_x, an_cur_x, n);
+    vec_add(an_cur_x, cn_prev, next, n);
+    const double c = coeffs[l - m + 1];
+    int j = 0;
+    for (; j < n % 4; ++j) result[j] = c * next[j] + result[j];
+    for (; j < n; j += 4) {
+      result[j] = c * next[j] + result[j];
+      result[j + 1] = c * next[j + 1] + result[j + 1];
+      result[j + 2] = c * next[j + 2] + result[j + 2];
+      result[j + 3] = c * next[j + 3] + result[j + 3];
+    }
+    std::memcpy(prev, cur, sizeof(double) * std::size_t(n));
+    std::memcpy(cur, next, sizeof(double) * std::size_t(n));
+  }
+}
+
+}  // extern "C"
