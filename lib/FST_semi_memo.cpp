@@ -54,9 +54,9 @@ struct MemoConvolution {
   static std::size_t forward_kernel(int bw) { return ForwardMemoRegions::kernel(bw); }
   static std::size_t inverse_kernel(int bw) { return InverseRegions::kernel_memo(bw); }
   bool build_tables(int bw, double *tablespace, double *transtablespace, double *scratch) {
-    tables = acquisition_fails() ? nullptr : Ylm_Pml_Table(bw, tablespace, scratch);
+    tables = Ylm_Pml_Table(bw, tablespace, scratch);
     if (tables == nullptr) return false;
-    trans = acquisition_fails() ? nullptr : Transpose_Ylm_Pml_Table(tables, bw, transtablespace);
+    trans = Transpose_Ylm_Pml_Table(tables, bw, transtablespace);
     return trans != nullptr;
   }
   void release_tables() {

@@ -13,7 +13,17 @@
 #include <cstring>
 
 #include "constants.hpp"
+#include "faults.hpp"
 #include "sphtrans.h"
+
+namespace {
+
+double **pointer_array(int entries) {
+  if (sphtrans_detail::acquisition_fails()) return nullptr;
+  return static_cast<double **>(std::malloc(sizeof(double *) * std::size_t(entries)));
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -72,7 +82,7 @@ int Ylm_TableSize(int bw) {
 }
 
 double **Ylm_Pml_Table(int bw, double *tablespace, double *scratch) {
-  double **table = static_cast<double **>(std::malloc(sizeof(double *) * std::size_t(bw)));
+  double **table = pointer_array(bw);
   if (table == nullptr) return nullptr;
   table[0] = tablespace;
   for (int m = 1; m < bw; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
@@ -82,7 +92,7 @@ double **Ylm_Pml_Table(int bw, double *tablespace, double *scratch) {
 
 double **Transpose_Ylm_Pml_Table(double **seminaive_naive_table, int bw,
                                  double *transtablespace) {
-  double **trans = static_cast<double **>(std::malloc(sizeof(double *) * std::size_t(bw)));
+  double **trans = pointer_array(bw);
   if (trans == nullptr) return nullptr;
   trans[0] = transtablespace;
   for (int m = 0; m < bw; ++m) {
@@ -97,8 +107,7 @@ namespace {
 // Offsets of a mixed block; entry first_naive_order is written too (it is
 // entry bw, the block end, when every order is seminaive).
 double **mixed_pointer_array(int bw, int first_naive_order, double *block) {
-  double **table =
-      static_cast<double **>(std::malloc(sizeof(double *) * (std::size_t(bw) + 1)));
+  double **table = pointer_array(bw + 1);
   if (table == nullptr) return nullptr;
   table[0] = block;
   for (int m = 1; m <= first_naive_order; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);

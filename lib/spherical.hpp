@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "constants.hpp"
+#include "faults.hpp"
 #include "regions.hpp"
 #include "sphtrans.h"
 
@@ -236,16 +237,6 @@ inline void zonal(double *samples_re, double *samples_im, double *zonal_re, doub
 
 // ---- convolution with a zonal filter ----
 
-#ifdef SPHTRANS_FAULT_INJECTION
-// Test builds only: make the k-th resource a convolution acquires fail
-// (counting from 1; 0 fails none).
-inline int fail_acquisition_at = 0;
-inline int acquisitions = 0;
-inline bool acquisition_fails() { return ++acquisitions == fail_acquisition_at; }
-#else
-constexpr bool acquisition_fails() { return false; }
-#endif
-
 inline void fill_nan(double *a, std::size_t count) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t i = 0; i < count; ++i) a[i] = nan;
@@ -278,7 +269,13 @@ void convolve(double *signal_re, double *signal_im, double *filter_re, double *f
   // both the forward transform's kernel and the zonal transform's, whose
   // alignments differ by 8 bytes at odd bw, so it alone may not use SIMD
   // alignment.
-  auto make = [](fftw_plan plan) { return acquisition_fails() ? nullptr : plan; };
+  auto make = [](fftw_plan plan) -> fftw_plan {
+    if (plan != nullptr && acquisition_fails()) {
+      fftw_destroy_plan(plan);
+      return nullptr;
+    }
+    return plan;
+  };
   fftw_plan plans[4] = {};
   double *fwd_kernel = rest + Variant::forward_kernel(bw);
   plans[0] = make(plan_dct(bw, fwd_kernel, fwd_kernel + 2 * bw, FFTW_REDFT10, true));
