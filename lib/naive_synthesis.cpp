@@ -17,7 +17,7 @@ void Naive_AnalysisX(double *data, int bw, int m, double *weights, double *resul
   for (int j = 0; j < n; ++j) scratch[j] = data[j] * weights[j];
   for (int i = 0; i < bw - m; ++i)
     result[i] =
-        sphtrans_detail::partial_sums4(scratch, 1, pml_table + std::size_t(n) * i, 1, n).total();
+        sphtrans_detail::partial_sums4_unit(scratch, pml_table + std::size_t(n) * i, n).total();
 }
 
 void Naive_SynthesizeX(double *coeffs, int bw, int m, double *result, double *pml_table) {
