@@ -1,0 +1,122 @@
+// analysisgate: MATLAB plug-in for the forward spherical transform. It turns a
+// 2bw x 2bw sample matrix (matrix column c is colatitude ring c-1) into the
+// bw^2 x 1 complex column of order-packed coefficients with FST_semi_fly,
+// lending MATLAB's arrays to the transform as they are: it only reads them.
+// A real matrix is transformed as real data. Every error ends the call through
+// mexErrMsgTxt after the blocks are freed.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include <fftw3.h>
+
+#include "mex.h"
+#include "regions.hpp"
+#include "sphtrans.h"
+
+// The host looks the version up by name; no header declares it.
+extern "C" __attribute__((visibility("default"))) const char *mexVersion(void);
+extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[],
+                                                                   int nrhs,
+                                                                   const mxArray *prhs[]);
+
+namespace {
+
+// The transform indexes its scratch of 10bw^2 + 24bw doubles with int, and
+// the blocks are sized in bytes with size_t: a larger bw is refused.
+bool bandwidth_fits(std::uint64_t bw) {
+  if (bw > 65535u) return false;  // keeps the products below in 64 bits
+  const std::uint64_t doubles = 10u * bw * bw + 24u * bw;
+  return doubles <= std::uint64_t(INT_MAX) && doubles <= SIZE_MAX / sizeof(double);
+}
+
+}  // namespace
+
+extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
+
+// mexErrMsgTxt does not return; each `return` after it only marks that.
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nlhs > 1) {
+    mexErrMsgTxt("Too many output arguments.");
+    return;
+  }
+  if (nrhs < 1) {
+    mexErrMsgTxt("Not enough input arguments.");
+    return;
+  }
+  if (nrhs > 1) {
+    mexErrMsgTxt("Too many input arguments.");
+    return;
+  }
+  const mxArray *input = prhs[0];
+  // Anything but full doubles (sparse, single, integers, logical, char, cell,
+  // struct) would be misread as doubles by mxGetPr.
+  if (!mxIsDouble(input) || mxIsSparse(input)) {
+    mexErrMsgTxt("Input must be a full double array!");
+    return;
+  }
+
+  const mwSize ndims = mxGetNumberOfDimensions(input);
+  const mwSize *dims = mxGetDimensions(input);
+  if (ndims != 2 || dims[1] != dims[0] || dims[1] % 2 != 0) {
+    mexErrMsgTxt("Input must be a 2*bandwidth x 2*bandwidth square matrix!");
+    return;
+  }
+  const std::uint64_t half = std::uint64_t(dims[0]) / 2;
+  if (!bandwidth_fits(half)) {
+    mexErrMsgTxt("Bandwidth too large!");
+    return;
+  }
+  if (half == 0) {
+    mexErrMsgTxt("Input must not be empty!");
+    return;
+  }
+  const int bw = int(half);
+  const std::size_t n = 2 * std::size_t(bw);
+
+  double *samples_re = mxGetPr(input);
+  double *samples_im = mxGetPi(input);
+  const int made_im = samples_im == nullptr ? 1 : 0;
+  if (made_im) samples_im = static_cast<double *>(mxCalloc(n * n, sizeof(double)));
+
+  mxArray *output = mxCreateDoubleMatrix(mwSize(sphtrans_detail::sq(bw)), 1, mxCOMPLEX);
+  double *coeffs_re = mxGetPr(output);
+  double *coeffs_im = mxGetPi(output);
+
+  const std::size_t scratch_doubles = 10 * sphtrans_detail::sq(bw) + 24 * std::size_t(bw);
+  double *scratch = static_cast<double *>(mxMalloc(scratch_doubles * sizeof(double)));
+  double *weights = static_cast<double *>(mxMalloc(4 * std::size_t(bw) * sizeof(double)));
+
+  if (samples_re == nullptr || samples_im == nullptr || coeffs_re == nullptr ||
+      coeffs_im == nullptr || scratch == nullptr || weights == nullptr) {
+    if (made_im) mxFree(samples_im);
+    mxFree(scratch);
+    mxFree(weights);
+    mexErrMsgTxt("Error in allocating memory");
+    return;
+  }
+
+  // Both plans are made on the very arrays the transform runs them on, so
+  // FFTW's new-array rules hold by construction: the DCT-II on the kernel
+  // region and the 2bw doubles behind it (8 bytes off 16-byte alignment for
+  // odd bw, so a plan made elsewhere could be invalid there), the split DFT
+  // from the samples into the order rows at the head of scratch.
+  using sphtrans_detail::ForwardFlyRegions;
+  double *kernel = scratch + ForwardFlyRegions::kernel(bw);
+  fftw_plan dct_plan = sphtrans_detail::plan_dct(bw, kernel, kernel + n, FFTW_REDFT10);
+  fftw_plan fft_plan = sphtrans_detail::plan_forward_dft(
+      bw, samples_re, samples_im, scratch, scratch + ForwardFlyRegions::rows_im(bw));
+
+  makeweights(bw, weights);
+
+  FST_semi_fly(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch, made_im, bw, &dct_plan,
+               &fft_plan, weights);
+
+  plhs[0] = output;
+
+  fftw_destroy_plan(fft_plan);
+  fftw_destroy_plan(dct_plan);
+  if (made_im) mxFree(samples_im);
+  mxFree(scratch);
+  mxFree(weights);
+}

@@ -1,0 +1,141 @@
+// synthgate: MATLAB plug-in for the inverse spherical transform. It turns a
+// bw^2 x 1 column of order-packed coefficients into the 2bw x 2bw complex
+// sample matrix (matrix column c is colatitude ring c-1) with InvFST_semi_fly,
+// lending MATLAB's arrays to the transform as they are: it only reads them.
+// Every error ends the call through mexErrMsgTxt after the blocks are freed.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include <fftw3.h>
+
+#include "mex.h"
+#include "regions.hpp"
+#include "sphtrans.h"
+
+// The host looks the version up by name; no header declares it.
+extern "C" __attribute__((visibility("default"))) const char *mexVersion(void);
+extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[],
+                                                                   int nrhs,
+                                                                   const mxArray *prhs[]);
+
+namespace {
+
+// Floor of the square root, digit by digit in base 4: exact for every 32-bit value.
+std::uint32_t isqrt(std::uint32_t value) {
+  std::uint32_t root = 0;
+  std::uint32_t remainder = 0;
+  for (int i = 0; i < 16; ++i) {
+    remainder = remainder * 4u + (value >> 30);
+    value <<= 2;
+    root *= 2u;
+    const std::uint32_t trial = 2u * root + 1u;
+    if (remainder >= trial) {
+      remainder -= trial;
+      root += 1u;
+    }
+  }
+  return root;
+}
+
+// The transform indexes its scratch of 10bw^2 + 24bw doubles with int, and
+// the blocks are sized in bytes with size_t: a larger bw is refused.
+bool bandwidth_fits(std::uint64_t bw) {
+  if (bw > 65535u) return false;  // keeps the products below in 64 bits
+  const std::uint64_t doubles = 10u * bw * bw + 24u * bw;
+  return doubles <= std::uint64_t(INT_MAX) && doubles <= SIZE_MAX / sizeof(double);
+}
+
+}  // namespace
+
+extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
+
+// mexErrMsgTxt does not return; each `return` after it only marks that.
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nlhs > 1) {
+    mexErrMsgTxt("Too many output arguments.");
+    return;
+  }
+  if (nrhs < 1) {
+    mexErrMsgTxt("Not enough input arguments.");
+    return;
+  }
+  if (nrhs > 1) {
+    mexErrMsgTxt("Too many input arguments.");
+    return;
+  }
+  const mxArray *input = prhs[0];
+  // Anything but full doubles (sparse, single, integers, logical, char, cell,
+  // struct) would be misread as doubles by mxGetPr.
+  if (!mxIsDouble(input) || mxIsSparse(input)) {
+    mexErrMsgTxt("Input must be a full double array!");
+    return;
+  }
+
+  const mwSize ndims = mxGetNumberOfDimensions(input);
+  const mwSize *dims = mxGetDimensions(input);
+  // isqrt counts in 32 bits; a longer column is far beyond every bandwidth
+  // that fits, whether or not its length is a square.
+  const std::uint64_t rows = std::uint64_t(dims[0]);
+  const bool counted = rows <= UINT32_MAX;
+  const std::uint32_t root = counted ? isqrt(std::uint32_t(rows)) : 0u;
+  if (ndims != 2 || dims[1] != 1 || (counted && std::uint64_t(root) * root != rows)) {
+    mexErrMsgTxt("Input must be a bandwidth^2 x 1 column vector!");
+    return;
+  }
+  if (!counted || !bandwidth_fits(root)) {
+    mexErrMsgTxt("Bandwidth too large!");
+    return;
+  }
+  if (root == 0) {
+    mexErrMsgTxt("Input must not be empty!");
+    return;
+  }
+  const int bw = int(root);
+  const std::size_t n = 2 * std::size_t(bw);
+
+  double *coeffs_re = mxGetPr(input);
+  double *coeffs_im = mxGetPi(input);
+  const int made_im = coeffs_im == nullptr ? 1 : 0;
+  if (made_im) coeffs_im = static_cast<double *>(mxCalloc(n * n, sizeof(double)));
+
+  mxArray *output = mxCreateDoubleMatrix(mwSize(n), mwSize(n), mxCOMPLEX);
+  double *samples_re = mxGetPr(output);
+  double *samples_im = mxGetPi(output);
+
+  const std::size_t scratch_doubles = 10 * sphtrans_detail::sq(bw) + 24 * std::size_t(bw);
+  double *scratch = static_cast<double *>(mxMalloc(scratch_doubles * sizeof(double)));
+  double *weights = static_cast<double *>(mxMalloc(4 * std::size_t(bw) * sizeof(double)));
+
+  if (coeffs_re == nullptr || coeffs_im == nullptr || samples_re == nullptr ||
+      samples_im == nullptr || scratch == nullptr || weights == nullptr) {
+    if (made_im) mxFree(coeffs_im);
+    mxFree(scratch);
+    mxFree(weights);
+    mexErrMsgTxt("Error in allocating memory");
+    return;
+  }
+
+  // Both plans are made on the very arrays the transform runs them on, so
+  // FFTW's new-array rules (alignment, split distances) hold by construction:
+  // the DCT-III from the kernel region into synth_re (synth_im lies an even
+  // number of doubles behind it), the split DFT at the exchanged positions
+  // (scratch + 4bw^2, scratch, samples_im, samples_re) of its execution.
+  using sphtrans_detail::InverseRegions;
+  fftw_plan dct_plan = sphtrans_detail::plan_dct(bw, scratch + InverseRegions::kernel_fly(bw),
+                                                 scratch + InverseRegions::synth_re(bw),
+                                                 FFTW_REDFT01);
+  fftw_plan fft_plan = sphtrans_detail::plan_inverse_dft(
+      bw, scratch, scratch + InverseRegions::rows_im(bw), samples_re, samples_im);
+
+  InvFST_semi_fly(coeffs_re, coeffs_im, samples_re, samples_im, bw, scratch, 0, bw, &dct_plan,
+                  &fft_plan);
+
+  plhs[0] = output;
+
+  fftw_destroy_plan(fft_plan);
+  fftw_destroy_plan(dct_plan);
+  if (made_im) mxFree(coeffs_im);
+  mxFree(scratch);
+  mxFree(weights);
+}
