@@ -1,0 +1,108 @@
+// globefilter signal_file filter_file output_file bw: convolution of a real
+// signal grid with the zonal part of a real filter grid on the sphere, by
+// Conv2Sphere_semi_fly (tables on the fly, memory of order bw^2). Bad operands
+// and files end with one line on standard error and status 1; the output file
+// appears only when completely written.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli.hpp"
+#include "sphtrans.h"
+
+namespace {
+
+using sphtrans_cli::fits_int;
+using sphtrans_cli::fits_memory;
+
+constexpr const char *kProgram = "globefilter";
+constexpr char kUsage[] = "Usage: globefilter signal_file filter_file output_file bw\n";
+
+// The grids and the scratch of 14bw^2 + 26bw doubles stay within int, and so
+// do the products (2i + 1) * (2j + 1) < 8bw^2 of the convolution's weights.
+constexpr bool sizes_fit(int bw) {
+  const std::int64_t b = bw, grid = 4 * b * b, scratch = 14 * b * b + 26 * b;
+  return fits_int(grid) && fits_int(scratch) && fits_int((4 * b - 1) * (2 * b - 1)) &&
+         fits_memory(grid) && fits_memory(scratch);
+}
+constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
+static_assert(kMaxBw == 12384 || sizeof(std::size_t) < 8);
+
+bool all_finite(const double *values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 5) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  int bw = 0;
+  if (std::string problem = sphtrans_cli::parse_int_operand("bw", argv[4], &bw);
+      !problem.empty())
+    return sphtrans_cli::fail(kProgram, problem);
+  if (bw < 1) return sphtrans_cli::fail(kProgram, "bw must be at least 1, got " +
+                                                      std::to_string(bw));
+  if (bw > kMaxBw)
+    return sphtrans_cli::fail(kProgram, "bw = " + std::to_string(bw) +
+                                            " is too large: its sizes overflow int (at most " +
+                                            std::to_string(kMaxBw) + ")");
+  const std::size_t n = std::size_t(bw), N = 4 * n * n;
+
+  // The seven blocks, obtained in this order and freed in the reverse one.
+  enum { kSignalRe, kSignalIm, kFilterRe, kFilterIm, kResultRe, kResultIm, kScratch, kBlocks };
+  const std::size_t sizes[kBlocks] = {N, N, N, N, N, N, 14 * n * n + 26 * n};
+  double *block[kBlocks] = {};
+  auto release = [&block]() {
+    for (int i = kBlocks - 1; i >= 0; --i) std::free(block[i]);
+  };
+  for (int i = 0; i < kBlocks; ++i) {
+    if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) {
+      release();
+      errno = ENOMEM;
+      std::perror("Error in allocating memory");
+      return 1;
+    }
+  }
+  double *signal_re = block[kSignalRe], *signal_im = block[kSignalIm];
+  double *filter_re = block[kFilterRe], *filter_im = block[kFilterIm];
+  double *result_re = block[kResultRe], *result_im = block[kResultIm];
+
+  std::fputs("Reading signal file...\n", stdout);
+  std::string problem = sphtrans_cli::read_numbers("signal file", argv[1], N, signal_re);
+  if (problem.empty()) {
+    std::fputs("Reading filter file...\n", stdout);
+    problem = sphtrans_cli::read_numbers("filter file", argv[2], N, filter_re);
+  }
+  if (!problem.empty()) {
+    release();
+    return sphtrans_cli::fail(kProgram, problem);
+  }
+  std::memset(signal_im, 0, N * sizeof(double));
+  std::memset(filter_im, 0, N * sizeof(double));
+
+  std::fputs("Calling Conv2Sphere_semi_fly()\n", stdout);
+  Conv2Sphere_semi_fly(signal_re, signal_im, filter_re, filter_im, result_re, result_im, bw,
+                       block[kScratch]);
+  // The convolution fills its result with NaN when it cannot get its weights
+  // or plans; from finite input nothing else but overflow gives a non-finite value.
+  if (all_finite(signal_re, N) && all_finite(filter_re, N) && !all_finite(result_re, N)) {
+    release();
+    return sphtrans_cli::fail(kProgram, "the convolution gave non-finite values for finite "
+                                        "input (out of memory inside it, or overflow)");
+  }
+
+  std::fputs("Writing output file...\n", stdout);
+  problem = sphtrans_cli::write_values("output file", argv[3], result_re, N);
+  release();
+  if (!problem.empty()) return sphtrans_cli::fail(kProgram, problem);
+  return 0;
+}

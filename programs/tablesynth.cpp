@@ -1,0 +1,150 @@
+// tablesynth coeffsFile outputFile bw: synthesis of samples on the 2bw x 2bw
+// grid from a text file of order-packed coefficients, with the Legendre tables
+// of all orders built once (every order seminaive) and one timed call of
+// InvFST_semi_memo. Bad operands and files end with one line on standard
+// error and status 1; the output file appears only when completely written.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fftw3.h>
+
+#include "cli.hpp"
+#include "regions.hpp"
+#include "sphtrans.h"
+
+namespace {
+
+using sphtrans_cli::fits_int;
+using sphtrans_cli::fits_memory;
+
+constexpr const char *kProgram = "tablesynth";
+constexpr char kUsage[] = "Usage: tablesynth coeffsFile outputFile bw\n";
+
+// TableSize (m, bw) in 64 bits, the closed form of the library.
+constexpr std::int64_t table_size(std::int64_t m, std::int64_t bw) {
+  const std::int64_t h = bw / 2, r = m % 2, q = m / 2;
+  return bw % 2 != 0 ? h * (h + 1) + (h + 1) * ((m + 1) % 2) - q * (q + 1)
+                     : (h - r) * (h - r + 1) + h * r - q * (q + 1);
+}
+
+// Ylm_TableSize (bw): the cosine-series tables of all orders.
+constexpr std::int64_t all_tables_size(std::int64_t bw) {
+  std::int64_t total = 0;
+  for (std::int64_t m = 0; m < bw; ++m) total += table_size(m, bw);
+  return total;
+}
+
+constexpr bool sizes_fit(int bw) {
+  const std::int64_t b = bw, grid = 4 * b * b, scratch = 8 * b * b + 10 * b;
+  if (!fits_int(grid) || !fits_int(scratch) || !fits_memory(grid) || !fits_memory(scratch))
+    return false;
+  const std::int64_t tables = all_tables_size(b);
+  return fits_int(tables) && fits_memory(tables);
+}
+constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
+static_assert(kMaxBw == 2343 || sizeof(std::size_t) < 8);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  int bw = 0;
+  if (std::string problem = sphtrans_cli::parse_int_operand("bw", argv[3], &bw);
+      !problem.empty())
+    return sphtrans_cli::fail(kProgram, problem);
+  if (bw < 1) return sphtrans_cli::fail(kProgram, "bw must be at least 1, got " +
+                                                      std::to_string(bw));
+  if (bw > kMaxBw)
+    return sphtrans_cli::fail(kProgram, "bw = " + std::to_string(bw) +
+                                            " is too large: its table sizes overflow int "
+                                            "(at most " + std::to_string(kMaxBw) + ")");
+
+  const std::size_t n = std::size_t(bw), coeff_count = n * n, sample_count = 4 * n * n;
+  const std::size_t table_doubles =
+      std::size_t(Reduced_Naive_TableSize(bw, bw)) + std::size_t(Reduced_YlmTableSize(bw, bw));
+
+  // The eight blocks, allocated in this order and freed in the reverse one.
+  enum { kCoeffsRe, kCoeffsIm, kSamplesRe, kSamplesIm, kPlanning, kScratch, kTables,
+         kTransTables, kBlocks };
+  const std::size_t sizes[kBlocks] = {coeff_count, coeff_count, sample_count, sample_count,
+                                      4 * n, 8 * n * n + 10 * n, table_doubles, table_doubles};
+  double *block[kBlocks] = {};
+  double **seminaive_naive_table = nullptr, **trans_seminaive_naive_table = nullptr;
+  fftw_plan dct_plan = nullptr, fft_plan = nullptr;
+  auto release = [&]() {
+    if (fft_plan != nullptr) fftw_destroy_plan(fft_plan);
+    if (dct_plan != nullptr) fftw_destroy_plan(dct_plan);
+    std::free(trans_seminaive_naive_table);
+    std::free(seminaive_naive_table);
+    for (int i = kBlocks - 1; i >= 0; --i) std::free(block[i]);
+  };
+  auto out_of_memory = [&]() {
+    release();
+    errno = ENOMEM;
+    std::perror("Error in allocating memory");
+    return 1;
+  };
+
+  for (int i = 0; i < kBlocks; ++i)
+    if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) return out_of_memory();
+  double *coeffs_re = block[kCoeffsRe], *coeffs_im = block[kCoeffsIm];
+  double *samples_re = block[kSamplesRe], *samples_im = block[kSamplesIm];
+  double *scratch = block[kScratch];
+
+  std::fputs("Generating seminaive_naive tables...\n", stdout);
+  seminaive_naive_table = SemiNaive_Naive_Pml_Table(bw, bw, block[kTables], scratch);
+  if (seminaive_naive_table == nullptr) return out_of_memory();
+
+  std::fputs("Generating trans_seminaive_naive tables...\n", stdout);
+  trans_seminaive_naive_table = Transpose_SemiNaive_Naive_Pml_Table(
+      seminaive_naive_table, bw, bw, block[kTransTables], scratch);
+  if (trans_seminaive_naive_table == nullptr) return out_of_memory();
+
+  // Both plans are made on the arrays where InvFST_semi_memo runs them, so that
+  // alignment and the split-array distances are those of execution: the DCT
+  // from the kernel region into synth_re (synth_im lies an even number of
+  // doubles further on, so it shares the alignment), the DFT in the exchanged
+  // positions (rows_im, rows_re, samples_im, samples_re). The planning block
+  // is still allocated but no longer planned on.
+  using sphtrans_detail::InverseRegions;
+  dct_plan = sphtrans_detail::plan_dct(bw, scratch + InverseRegions::kernel_memo(bw),
+                                       scratch + InverseRegions::synth_re(bw), FFTW_REDFT01);
+  fft_plan = sphtrans_detail::plan_inverse_dft(bw, scratch, scratch + InverseRegions::rows_im(bw),
+                                               samples_re, samples_im);
+  if (dct_plan == nullptr || fft_plan == nullptr) {
+    release();
+    return sphtrans_cli::fail(kProgram, "FFTW could not plan the transforms of bandwidth " +
+                                            std::to_string(bw));
+  }
+
+  if (std::string problem = sphtrans_cli::read_number_pairs("coefficient file", argv[1],
+                                                            coeff_count, coeffs_re, coeffs_im);
+      !problem.empty()) {
+    release();
+    return sphtrans_cli::fail(kProgram, problem);
+  }
+
+  const double t0 = csecond();
+  InvFST_semi_memo(coeffs_re, coeffs_im, samples_re, samples_im, bw,
+                   trans_seminaive_naive_table, scratch, 0, bw, &dct_plan, &fft_plan);
+  const double t1 = csecond();
+  std::fprintf(stderr, "inv time \t = %.4e\n", t1 - t0);
+
+  std::fputs("about to write out samples\n", stdout);
+  if (std::string problem = sphtrans_cli::write_value_pairs("output file", argv[2], samples_re,
+                                                            samples_im, sample_count);
+      !problem.empty()) {
+    release();
+    return sphtrans_cli::fail(kProgram, problem);
+  }
+  std::fputs("finished writing samples\n", stdout);
+
+  release();
+  return 0;
+}

@@ -1,0 +1,19 @@
+# Tests of the command-line programs (run as child processes), of their shared
+# operand and text-file helper, and of the shipped examples.
+add_executable(test_programs_cli ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_cli.cpp)
+target_include_directories(test_programs_cli PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
+target_link_libraries(test_programs_cli PRIVATE sphtrans_cli GTest::gtest_main
+                      sphtrans_strict_fp sphtrans_warnings)
+gtest_discover_tests(test_programs_cli DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+add_executable(test_programs ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_programs.cpp)
+target_include_directories(test_programs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
+target_compile_definitions(test_programs PRIVATE
+  LEGENDREBENCH="$<TARGET_FILE:legendrebench>"
+  TABLESYNTH="$<TARGET_FILE:tablesynth>"
+  GLOBEFILTER="$<TARGET_FILE:globefilter>"
+  MAKE_EXAMPLES="$<TARGET_FILE:make_examples>"
+  EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+target_link_libraries(test_programs PRIVATE GTest::gtest_main sphtrans_strict_fp sphtrans_warnings)
+add_dependencies(test_programs legendrebench tablesynth globefilter make_examples)
+gtest_discover_tests(test_programs DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
