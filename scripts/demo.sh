@@ -12,7 +12,8 @@ out=build/demo
 mkdir -p "$out"
 
 echo "== legendrebench: one-order Legendre transform pair, random coefficients"
-for args in "0 64 200" "32 64 200" "0 256 50" "128 256 50"; do
+# Enough loops that the 10 ms ticks of processor time average out.
+for args in "0 64 100000" "32 64 100000" "0 256 20000" "128 256 20000"; do
   "$build/programs/legendrebench" $args
   echo
 done
