@@ -15,5 +15,7 @@ target_compile_definitions(test_programs PRIVATE
   MAKE_EXAMPLES="$<TARGET_FILE:make_examples>"
   EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 target_link_libraries(test_programs PRIVATE GTest::gtest_main sphtrans_strict_fp sphtrans_warnings)
+# GCC 12's <regex> trips its own maybe-uninitialized warning at -O3.
+target_compile_options(test_programs PRIVATE -Wno-maybe-uninitialized)
 add_dependencies(test_programs legendrebench tablesynth globefilter make_examples)
 gtest_discover_tests(test_programs DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
