@@ -467,3 +467,45 @@ TEST(Examples, GlobefilterSmoothingKeepsTheMean) {
 }
 
 }  // namespace
+
+// ---- bandwidths where FFTW's plan choice depends on alignment ----
+
+namespace {
+
+// At these bandwidths a split-DFT plan made on other arrays than those it runs
+// on can go wrong; the programs plan on the arrays of execution. f(1, 1) = 1
+// alone gives P(1,1)(cos theta_j) e^(i phi_k) / sqrt(2 pi), P(1,1) = -sqrt(3)/2 sin.
+TEST(Programs, SingleHarmonicAndConstantsAtAlignmentSensitiveBandwidths) {
+  for (int bw : {19, 20, 21}) {
+    TempDir dir;
+    const int n = 2 * bw;
+    std::string coeffs;
+    for (int i = 0; i < bw * bw; ++i) coeffs += (i == bw ? "1 0\n" : "0 0\n");
+    write_file(dir.file("c"), coeffs);
+    const Result synth = run(kTablesynth, {dir.file("c"), dir.file("out"), std::to_string(bw)});
+    ASSERT_EQ(synth.status, 0) << "bw " << bw << ": " << synth.err;
+    const std::vector<double> v = numbers_of(read_file(dir.file("out")));
+    ASSERT_EQ(v.size(), std::size_t(2 * n * n)) << "bw " << bw;
+    for (int j = 0; j < n; ++j) {
+      const long double theta = (2 * j + 1) * kPi / (4 * bw);
+      for (int k = 0; k < n; ++k) {
+        const long double phi = kPi * k / bw, amp = -std::sqrt(3.0L) / 2 * std::sin(theta) /
+                                                    std::sqrt(2 * kPi);
+        const std::size_t at = 2 * (std::size_t(n) * j + k);
+        ASSERT_NEAR(v[at], double(amp * std::cos(phi)), 1e-13) << "bw " << bw << " j " << j;
+        ASSERT_NEAR(v[at + 1], double(amp * std::sin(phi)), 1e-13) << "bw " << bw << " j " << j;
+      }
+    }
+
+    write_file(dir.file("s"), repeated("2", n * n));
+    write_file(dir.file("f"), repeated("0.25", n * n));
+    const Result conv =
+        run(kGlobefilter, {dir.file("s"), dir.file("f"), dir.file("o"), std::to_string(bw)});
+    ASSERT_EQ(conv.status, 0) << "bw " << bw << ": " << conv.err;
+    const std::vector<double> g = numbers_of(read_file(dir.file("o")));
+    ASSERT_EQ(g.size(), std::size_t(n * n));
+    for (double x : g) ASSERT_NEAR(x, double(2 * kPi), 1e-12) << "bw " << bw;
+  }
+}
+
+}  // namespace
