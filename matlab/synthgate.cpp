@@ -9,15 +9,9 @@
 
 #include <fftw3.h>
 
-#include "mex.h"
+#include "gateway.hpp"
 #include "regions.hpp"
 #include "sphtrans.h"
-
-// The host looks the version up by name; no header declares it.
-extern "C" __attribute__((visibility("default"))) const char *mexVersion(void);
-extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[],
-                                                                   int nrhs,
-                                                                   const mxArray *prhs[]);
 
 namespace {
 
@@ -38,39 +32,12 @@ std::uint32_t isqrt(std::uint32_t value) {
   return root;
 }
 
-// The transform indexes its scratch of 10bw^2 + 24bw doubles with int, and
-// the blocks are sized in bytes with size_t: a larger bw is refused.
-bool bandwidth_fits(std::uint64_t bw) {
-  if (bw > 65535u) return false;  // keeps the products below in 64 bits
-  const std::uint64_t doubles = 10u * bw * bw + 24u * bw;
-  return doubles <= std::uint64_t(INT_MAX) && doubles <= SIZE_MAX / sizeof(double);
-}
-
 }  // namespace
-
-extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
 
 // mexErrMsgTxt does not return; each `return` after it only marks that.
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nlhs > 1) {
-    mexErrMsgTxt("Too many output arguments.");
-    return;
-  }
-  if (nrhs < 1) {
-    mexErrMsgTxt("Not enough input arguments.");
-    return;
-  }
-  if (nrhs > 1) {
-    mexErrMsgTxt("Too many input arguments.");
-    return;
-  }
+  if (!call_is_valid(nlhs, nrhs, prhs)) return;
   const mxArray *input = prhs[0];
-  // Anything but full doubles (sparse, single, integers, logical, char, cell,
-  // struct) would be misread as doubles by mxGetPr.
-  if (!mxIsDouble(input) || mxIsSparse(input)) {
-    mexErrMsgTxt("Input must be a full double array!");
-    return;
-  }
 
   const mwSize ndims = mxGetNumberOfDimensions(input);
   const mwSize *dims = mxGetDimensions(input);

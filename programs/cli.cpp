@@ -70,6 +70,15 @@ std::string parse_int_operand(const char *name, const char *text, int *value) {
   return {};
 }
 
+std::string parse_bandwidth(const char *text, int max_bw, const char *sizes, int *bw) {
+  if (std::string problem = parse_int_operand("bw", text, bw); !problem.empty()) return problem;
+  if (*bw < 1) return "bw must be at least 1, got " + std::to_string(*bw);
+  if (*bw > max_bw)
+    return "bw = " + std::to_string(*bw) + " is too large: its " + sizes +
+           " overflow int (at most " + std::to_string(max_bw) + ")";
+  return {};
+}
+
 double *alloc_doubles(std::size_t count) {
   if (count > SIZE_MAX / sizeof(double)) {
     errno = ENOMEM;

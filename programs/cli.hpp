@@ -23,6 +23,10 @@ namespace sphtrans_cli {
 // outside int. `name` is the operand's name in the usage line.
 std::string parse_int_operand(const char *name, const char *text, int *value);
 
+// The bandwidth operand: parse_int_operand's reading, then 1 <= bw <= max_bw,
+// where `sizes` names what overflows beyond max_bw ("sizes", "table sizes").
+std::string parse_bandwidth(const char *text, int max_bw, const char *sizes, int *bw);
+
 // Whether `count` doubles fit the library's int sizes and the size type.
 constexpr bool fits_int(std::int64_t count) { return count >= 0 && count <= INT_MAX; }
 constexpr bool fits_memory(std::int64_t count) {

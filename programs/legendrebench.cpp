@@ -45,11 +45,8 @@ std::string parse_operands(char **argv, int *m, int *bw, int *loops) {
   std::string problem = sphtrans_cli::parse_int_operand("m", argv[1], m);
   if (problem.empty()) problem = sphtrans_cli::parse_int_operand("bw", argv[2], bw);
   if (problem.empty()) problem = sphtrans_cli::parse_int_operand("loops", argv[3], loops);
+  if (problem.empty()) problem = sphtrans_cli::parse_bandwidth(argv[2], kMaxBw, "sizes", bw);
   if (!problem.empty()) return problem;
-  if (*bw < 1) return "bw must be at least 1, got " + std::to_string(*bw);
-  if (*bw > kMaxBw)
-    return "bw = " + std::to_string(*bw) + " is too large: its sizes overflow int (at most " +
-           std::to_string(kMaxBw) + ")";
   if (*m < 0 || *m >= *bw)
     return "m must lie in 0 .. bw-1 = 0 .. " + std::to_string(*bw - 1) + ", got " +
            std::to_string(*m);

@@ -55,15 +55,9 @@ int main(int argc, char **argv) {
     return 0;
   }
   int bw = 0;
-  if (std::string problem = sphtrans_cli::parse_int_operand("bw", argv[3], &bw);
+  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], kMaxBw, "table sizes", &bw);
       !problem.empty())
     return sphtrans_cli::fail(kProgram, problem);
-  if (bw < 1) return sphtrans_cli::fail(kProgram, "bw must be at least 1, got " +
-                                                      std::to_string(bw));
-  if (bw > kMaxBw)
-    return sphtrans_cli::fail(kProgram, "bw = " + std::to_string(bw) +
-                                            " is too large: its table sizes overflow int "
-                                            "(at most " + std::to_string(kMaxBw) + ")");
 
   const std::size_t n = std::size_t(bw), coeff_count = n * n, sample_count = 4 * n * n;
   const std::size_t table_doubles =

@@ -1,0 +1,58 @@
+// What the two MATLAB plug-ins share: their two exported entries, the checks
+// of the call that come before any input is read, and the size limit that
+// keeps the transform's int indexing and the byte counts of the blocks exact.
+// Each plug-in includes this into its one source unit.
+#ifndef SPHTRANS_GATEWAY_HPP
+#define SPHTRANS_GATEWAY_HPP
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "mex.h"
+
+// The host looks the version up by name; no header declares it.
+extern "C" __attribute__((visibility("default"))) const char *mexVersion(void);
+extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[],
+                                                                   int nrhs,
+                                                                   const mxArray *prhs[]);
+
+extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
+
+namespace {
+
+// The transform indexes its scratch of 10bw^2 + 24bw doubles with int, and
+// the blocks are sized in bytes with size_t: a larger bw is refused.
+bool bandwidth_fits(std::uint64_t bw) {
+  if (bw > 65535u) return false;  // keeps the products below in 64 bits
+  const std::uint64_t doubles = 10u * bw * bw + 24u * bw;
+  return doubles <= std::uint64_t(INT_MAX) && doubles <= SIZE_MAX / sizeof(double);
+}
+
+// The counts of outputs and inputs, then the input's class. On a bad call
+// the error is raised (mexErrMsgTxt does not return) and false marks it.
+bool call_is_valid(int nlhs, int nrhs, const mxArray *prhs[]) {
+  if (nlhs > 1) {
+    mexErrMsgTxt("Too many output arguments.");
+    return false;
+  }
+  if (nrhs < 1) {
+    mexErrMsgTxt("Not enough input arguments.");
+    return false;
+  }
+  if (nrhs > 1) {
+    mexErrMsgTxt("Too many input arguments.");
+    return false;
+  }
+  // Anything but full doubles (sparse, single, integers, logical, char, cell,
+  // struct) would be misread as doubles by mxGetPr.
+  if (!mxIsDouble(prhs[0]) || mxIsSparse(prhs[0])) {
+    mexErrMsgTxt("Input must be a full double array!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+#endif  // SPHTRANS_GATEWAY_HPP
