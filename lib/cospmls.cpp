@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "constants.hpp"
+#include "recurrence.hpp"
 #include "sphtrans.h"
 
 using sphtrans_detail::kP00;
@@ -61,15 +62,14 @@ int Transpose_RowSize(int k, int m, int bw) {
 // and leaves its input intact, which the degree shift relies on.
 void CosPmlTableGen(int bw, int m, double *result, double *scratch) {
   const std::size_t n = std::size_t(bw);
-  double *prev = scratch;               // P(l - 1) at the nodes
-  double *cur = scratch + n;            // P(l) (divided by sin t for odd m)
-  double *cn_prev = scratch + 2 * n;    // L2_cn(m, l) * P(l - 1)
-  double *cur_x = scratch + 3 * n;      // P(l) * x
-  double *an_cur_x = scratch + 4 * n;   // L2_an(m, l) * (P(l) * x)
-  double *next = scratch + 5 * n;       // P(l + 1): DCT input
-  double *x = scratch + 6 * n;          // cos t_j
-  double *t = scratch + 7 * n;          // t_j
-  double *Y = scratch + 8 * n;          // DCT output, scaled in place
+  // The recurrence regions first (for odd m the values are divided by sin t);
+  // next is also the DCT input.
+  const sphtrans_detail::RecurrenceArrays r{scratch,         scratch + n,     scratch + 2 * n,
+                                            scratch + 3 * n, scratch + 4 * n, scratch + 5 * n,
+                                            scratch + 6 * n};
+  double *prev = r.prev, *cur = r.cur, *next = r.next, *x = r.x;
+  double *t = scratch + 7 * n;  // t_j
+  double *Y = scratch + 8 * n;  // DCT output, scaled in place
 
   fftw_plan plan = fftw_plan_r2r_1d(bw, next, Y, FFTW_REDFT10, FFTW_ESTIMATE);
 
@@ -99,10 +99,7 @@ void CosPmlTableGen(int bw, int m, double *result, double *scratch) {
 
   for (int j = 0; j <= bw - m - 2; ++j) {
     const int l = m + j;
-    vec_mul(L2_cn(m, l), prev, cn_prev, bw);
-    vec_pt_mul(cur, x, cur_x, bw);
-    vec_mul(L2_an(m, l), cur_x, an_cur_x, bw);
-    vec_add(an_cur_x, cn_prev, next, bw);
+    sphtrans_detail::recurrence_step(m, l, r, bw);
     transform_and_scale();
     // Degree l + 1 keeps the indices of the parity of l + 1 - m, up to l + 1 - m%2.
     const int top = l + 1 - m % 2;

@@ -14,6 +14,7 @@
 
 #include "constants.hpp"
 #include "faults.hpp"
+#include "recurrence.hpp"
 #include "sphtrans.h"
 
 namespace {
@@ -30,13 +31,11 @@ extern "C" {
 void PmlTableGen(int bw, int m, double *result, double *scratch) {
   const int n = 2 * bw;
   const std::size_t bytes = sizeof(double) * std::size_t(n);
-  double *prev = scratch;
-  double *cur = scratch + n;
-  double *cn_prev = scratch + 2 * n;
-  double *cur_x = scratch + 3 * n;
-  double *an_cur_x = scratch + 4 * n;
-  double *next = scratch + 5 * n;
-  double *x = scratch + 6 * n;
+  // Eight regions of 2bw doubles: the recurrence's seven, then the angles.
+  const sphtrans_detail::RecurrenceArrays r{scratch,         scratch + n,     scratch + 2 * n,
+                                            scratch + 3 * n, scratch + 4 * n, scratch + 5 * n,
+                                            scratch + 6 * n};
+  double *prev = r.prev, *cur = r.cur, *next = r.next, *x = r.x;
   double *theta = scratch + 7 * n;
 
   EvalPts(n, x);
@@ -51,10 +50,7 @@ void PmlTableGen(int bw, int m, double *result, double *scratch) {
 
   for (int j = 0; j <= bw - m - 2; ++j) {
     const int l = m + j;
-    vec_mul(L2_cn(m, l), prev, cn_prev, n);
-    vec_pt_mul(cur, x, cur_x, n);
-    vec_mul(L2_an(m, l), cur_x, an_cur_x, n);
-    vec_add(an_cur_x, cn_prev, next, n);
+    sphtrans_detail::recurrence_step(m, l, r, n);
     std::memcpy(result + std::size_t(n) * std::size_t(j + 1), next, bytes);
     std::memcpy(prev, cur, bytes);
     std::memcpy(cur, next, bytes);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "constants.hpp"
+#include "recurrence.hpp"
 #include "sphtrans.h"
 
 using sphtrans_detail::kPi15;
@@ -110,13 +111,11 @@ void Pmm_L2(int m, double *theta, int n, double *result) {
 void P_eval(int m, double *coeffs, double *theta, double *result, double *scratch,
             int bw) {
   const int n = 2 * bw;
-  double *prev = scratch;          // P(l - 1, m)
-  double *cur = scratch + n;       // P(l, m)
-  double *cn_prev = scratch + 2 * n;
-  double *cur_x = scratch + 3 * n;
-  double *an_cur_x = scratch + 4 * n;
-  double *next = scratch + 5 * n;  // P(l + 1, m)
-  double *x = scratch + 6 * n;
+  // Seven regions of 2bw doubles.
+  const sphtrans_detail::RecurrenceArrays r{scratch,         scratch + n,     scratch + 2 * n,
+                                            scratch + 3 * n, scratch + 4 * n, scratch + 5 * n,
+                                            scratch + 6 * n};
+  double *prev = r.prev, *cur = r.cur, *next = r.next, *x = r.x;
 
   if (n > 0) {
     EvalPts(n, x);
@@ -130,10 +129,7 @@ void P_eval(int m, double *coeffs, double *theta, double *result, double *scratc
   for (int j = 0; j < n; ++j) result[j] = coeffs[0] * cur[j];
 
   for (int l = m; l <= bw - 2; ++l) {
-    vec_mul(L2_cn(m, l), prev, cn_prev, n);
-    vec_pt_mul(cur, x, cur_x, n);
-    vec_mul(L2_an(m, l), cur_x, an_cur_x, n);
-    vec_add(an_cur_x, cn_prev, next, n);
+    sphtrans_detail::recurrence_step(m, l, r, n);
     const double c = coeffs[l - m + 1];
     int j = 0;
     for (; j < n % 4; ++j) result[j] = c * next[j] + result[j];
