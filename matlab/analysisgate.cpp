@@ -41,27 +41,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const int bw = int(half);
   const std::size_t n = 2 * std::size_t(bw);
 
-  double *samples_re = mxGetPr(input);
-  double *samples_im = mxGetPi(input);
-  const int made_im = samples_im == nullptr ? 1 : 0;
-  if (made_im) samples_im = static_cast<double *>(mxCalloc(n * n, sizeof(double)));
-
-  mxArray *output = mxCreateDoubleMatrix(mwSize(sphtrans_detail::sq(bw)), 1, mxCOMPLEX);
-  double *coeffs_re = mxGetPr(output);
-  double *coeffs_im = mxGetPi(output);
-
-  const std::size_t scratch_doubles = 10 * sphtrans_detail::sq(bw) + 24 * std::size_t(bw);
-  double *scratch = static_cast<double *>(mxMalloc(scratch_doubles * sizeof(double)));
-  double *weights = static_cast<double *>(mxMalloc(4 * std::size_t(bw) * sizeof(double)));
-
-  if (samples_re == nullptr || samples_im == nullptr || coeffs_re == nullptr ||
-      coeffs_im == nullptr || scratch == nullptr || weights == nullptr) {
-    if (made_im) mxFree(samples_im);
-    mxFree(scratch);
-    mxFree(weights);
-    mexErrMsgTxt("Error in allocating memory");
-    return;
-  }
+  CallBlocks b;
+  if (!take_blocks(input, mwSize(sphtrans_detail::sq(bw)), 1, bw, &b)) return;
+  double *samples_re = b.in_re, *samples_im = b.in_im, *scratch = b.scratch;
 
   // Both plans are made on the very arrays the transform runs them on, so
   // FFTW's new-array rules hold by construction: the DCT-II on the kernel
@@ -74,16 +56,14 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   fftw_plan fft_plan = sphtrans_detail::plan_forward_dft(
       bw, samples_re, samples_im, scratch, scratch + ForwardFlyRegions::rows_im(bw));
 
-  makeweights(bw, weights);
+  makeweights(bw, b.weights);
 
-  FST_semi_fly(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch, made_im, bw, &dct_plan,
-               &fft_plan, weights);
+  FST_semi_fly(samples_re, samples_im, b.out_re, b.out_im, bw, scratch, b.made_im, bw,
+               &dct_plan, &fft_plan, b.weights);
 
-  plhs[0] = output;
+  plhs[0] = b.output;
 
   fftw_destroy_plan(fft_plan);
   fftw_destroy_plan(dct_plan);
-  if (made_im) mxFree(samples_im);
-  mxFree(scratch);
-  mxFree(weights);
+  b.release();
 }

@@ -53,6 +53,49 @@ bool call_is_valid(int nlhs, int nrhs, const mxArray *prhs[]) {
   return true;
 }
 
+// The blocks of one call. The input's parts are MATLAB's and never written;
+// the imaginary part is made (zero-filled) when the input has none.
+struct CallBlocks {
+  double *in_re = nullptr, *in_im = nullptr, *out_re = nullptr, *out_im = nullptr;
+  double *scratch = nullptr, *weights = nullptr;
+  int made_im = 0;
+  mxArray *output = nullptr;
+
+  void release() {
+    if (made_im) mxFree(in_im);
+    mxFree(scratch);
+    mxFree(weights);
+  }
+};
+
+// Takes, in this order, the input's parts (making the imaginary one of
+// (2bw)^2 doubles when absent), the complex output array of out_rows x
+// out_cols, scratch of 10bw^2 + 24bw doubles and weights of 4bw. When any
+// block is missing it frees its own and raises the error; false marks that.
+bool take_blocks(const mxArray *input, mwSize out_rows, mwSize out_cols, int bw,
+                 CallBlocks *b) {
+  const std::size_t n = 2 * std::size_t(bw), bw2 = std::size_t(bw) * std::size_t(bw);
+  b->in_re = mxGetPr(input);
+  b->in_im = mxGetPi(input);
+  b->made_im = b->in_im == nullptr ? 1 : 0;
+  if (b->made_im) b->in_im = static_cast<double *>(mxCalloc(n * n, sizeof(double)));
+
+  b->output = mxCreateDoubleMatrix(out_rows, out_cols, mxCOMPLEX);
+  b->out_re = mxGetPr(b->output);
+  b->out_im = mxGetPi(b->output);
+
+  b->scratch = static_cast<double *>(mxMalloc((10 * bw2 + 24 * std::size_t(bw)) * sizeof(double)));
+  b->weights = static_cast<double *>(mxMalloc(4 * std::size_t(bw) * sizeof(double)));
+
+  if (b->in_re == nullptr || b->in_im == nullptr || b->out_re == nullptr ||
+      b->out_im == nullptr || b->scratch == nullptr || b->weights == nullptr) {
+    b->release();
+    mexErrMsgTxt("Error in allocating memory");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 #endif  // SPHTRANS_GATEWAY_HPP

@@ -61,27 +61,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const int bw = int(root);
   const std::size_t n = 2 * std::size_t(bw);
 
-  double *coeffs_re = mxGetPr(input);
-  double *coeffs_im = mxGetPi(input);
-  const int made_im = coeffs_im == nullptr ? 1 : 0;
-  if (made_im) coeffs_im = static_cast<double *>(mxCalloc(n * n, sizeof(double)));
-
-  mxArray *output = mxCreateDoubleMatrix(mwSize(n), mwSize(n), mxCOMPLEX);
-  double *samples_re = mxGetPr(output);
-  double *samples_im = mxGetPi(output);
-
-  const std::size_t scratch_doubles = 10 * sphtrans_detail::sq(bw) + 24 * std::size_t(bw);
-  double *scratch = static_cast<double *>(mxMalloc(scratch_doubles * sizeof(double)));
-  double *weights = static_cast<double *>(mxMalloc(4 * std::size_t(bw) * sizeof(double)));
-
-  if (coeffs_re == nullptr || coeffs_im == nullptr || samples_re == nullptr ||
-      samples_im == nullptr || scratch == nullptr || weights == nullptr) {
-    if (made_im) mxFree(coeffs_im);
-    mxFree(scratch);
-    mxFree(weights);
-    mexErrMsgTxt("Error in allocating memory");
-    return;
-  }
+  CallBlocks b;
+  if (!take_blocks(input, mwSize(n), mwSize(n), bw, &b)) return;
+  double *samples_re = b.out_re, *samples_im = b.out_im, *scratch = b.scratch;
 
   // Both plans are made on the very arrays the transform runs them on, so
   // FFTW's new-array rules (alignment, split distances) hold by construction:
@@ -95,14 +77,12 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   fftw_plan fft_plan = sphtrans_detail::plan_inverse_dft(
       bw, scratch, scratch + InverseRegions::rows_im(bw), samples_re, samples_im);
 
-  InvFST_semi_fly(coeffs_re, coeffs_im, samples_re, samples_im, bw, scratch, 0, bw, &dct_plan,
+  InvFST_semi_fly(b.in_re, b.in_im, samples_re, samples_im, bw, scratch, 0, bw, &dct_plan,
                   &fft_plan);
 
-  plhs[0] = output;
+  plhs[0] = b.output;
 
   fftw_destroy_plan(fft_plan);
   fftw_destroy_plan(dct_plan);
-  if (made_im) mxFree(coeffs_im);
-  mxFree(scratch);
-  mxFree(weights);
+  b.release();
 }
