@@ -30,14 +30,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     return;
   }
   const std::uint64_t half = std::uint64_t(dims[0]) / 2;
-  if (!bandwidth_fits(half)) {
-    mexErrMsgTxt("Bandwidth too large!");
-    return;
-  }
-  if (half == 0) {
-    mexErrMsgTxt("Input must not be empty!");
-    return;
-  }
+  if (!bandwidth_usable(half)) return;
   const int bw = int(half);
   const std::size_t n = 2 * std::size_t(bw);
 

@@ -22,11 +22,20 @@ extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
 namespace {
 
 // The transform indexes its scratch of 10bw^2 + 24bw doubles with int, and
-// the blocks are sized in bytes with size_t: a larger bw is refused.
-bool bandwidth_fits(std::uint64_t bw) {
-  if (bw > 65535u) return false;  // keeps the products below in 64 bits
+// the blocks are sized in bytes with size_t: a larger bw is refused, and so is
+// the empty input (bw = 0). Raises the error and returns false when refused.
+bool bandwidth_usable(std::uint64_t bw) {
+  // bw <= 65535 keeps the products below in 64 bits.
   const std::uint64_t doubles = 10u * bw * bw + 24u * bw;
-  return doubles <= std::uint64_t(INT_MAX) && doubles <= SIZE_MAX / sizeof(double);
+  if (bw > 65535u || doubles > std::uint64_t(INT_MAX) || doubles > SIZE_MAX / sizeof(double)) {
+    mexErrMsgTxt("Bandwidth too large!");
+    return false;
+  }
+  if (bw == 0) {
+    mexErrMsgTxt("Input must not be empty!");
+    return false;
+  }
+  return true;
 }
 
 // The counts of outputs and inputs, then the input's class. On a bad call

@@ -50,14 +50,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     mexErrMsgTxt("Input must be a bandwidth^2 x 1 column vector!");
     return;
   }
-  if (!counted || !bandwidth_fits(root)) {
-    mexErrMsgTxt("Bandwidth too large!");
-    return;
-  }
-  if (root == 0) {
-    mexErrMsgTxt("Input must not be empty!");
-    return;
-  }
+  if (!bandwidth_usable(counted ? root : UINT64_MAX)) return;
   const int bw = int(root);
   const std::size_t n = 2 * std::size_t(bw);
 
