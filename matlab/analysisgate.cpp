@@ -14,10 +14,6 @@
 #include "regions.hpp"
 #include "sphtrans.h"
 
-namespace {
-
-}  // namespace
-
 // mexErrMsgTxt does not return; each `return` after it only marks that.
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (!call_is_valid(nlhs, nrhs, prhs)) return;

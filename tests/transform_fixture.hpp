@@ -24,6 +24,7 @@
 
 #include "regions.hpp"
 #include "sphtrans.h"
+#include "testutil.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -41,16 +42,8 @@ using sphtrans_detail::ForwardMemoRegions;
 using sphtrans_detail::InverseRegions;
 using sphtrans_detail::ZonalRegions;
 
-inline std::uint64_t bits_of(double x) {
-  std::uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-inline double from_bits(std::uint64_t u) {
-  double x;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
+using sphtrans_test::bits_of;
+using sphtrans_test::double_of;
 
 // Signalling-NaN patterns that no arithmetic produces: one behind and before
 // every buffer, one in the scratch regions a transform must leave alone.
@@ -79,8 +72,8 @@ class Buffer {
     lead_ = reinterpret_cast<double *>(base + offset);
     data_ = lead_ + kGuard;
     for (std::size_t i = 0; i < kGuard; ++i) {
-      lead_[i] = from_bits(kGuardBits);
-      data_[n_ + i] = from_bits(kGuardBits);
+      lead_[i] = double_of(kGuardBits);
+      data_[n_ + i] = double_of(kGuardBits);
     }
     TFX_POISON(lead_, kGuard * sizeof(double));
     TFX_POISON(data_ + n_, kGuard * sizeof(double));
@@ -109,7 +102,7 @@ class Buffer {
 
   // Fills [begin, end) with the sentinel and poisons it.
   void seal(std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) data_[i] = from_bits(kSentinelBits);
+    for (std::size_t i = begin; i < end; ++i) data_[i] = double_of(kSentinelBits);
     TFX_POISON(data_ + begin, (end - begin) * sizeof(double));
     sealed_.push_back({begin, end});
   }

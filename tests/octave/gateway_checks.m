@@ -119,13 +119,3 @@ function failures = expect_error (failures, name, f, want, what)
     end
   end
 end
-
-function report (failures, test)
-  for i = 1:numel (failures)
-    fprintf (2, '%s\n', failures{i});
-  end
-  if (! isempty (failures))
-    error ('%s: %d failures', test, numel (failures));
-  end
-  printf ('%s: all passed\n', test);
-end

@@ -174,13 +174,3 @@ end
 function [err, k] = worst (got, want)
   [err, k] = max (abs (got(:) - want(:)));
 end
-
-function report (failures, test)
-  for i = 1:numel (failures)
-    fprintf (2, '%s\n', failures{i});
-  end
-  if (! isempty (failures))
-    error ('%s: %d failures', test, numel (failures));
-  end
-  printf ('%s: all passed\n', test);
-end
