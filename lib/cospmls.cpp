@@ -64,23 +64,15 @@ void CosPmlTableGen(int bw, int m, double *result, double *scratch) {
   const std::size_t n = std::size_t(bw);
   // The recurrence regions first (for odd m the values are divided by sin t);
   // next is also the DCT input.
-  const sphtrans_detail::RecurrenceArrays r{scratch,         scratch + n,     scratch + 2 * n,
-                                            scratch + 3 * n, scratch + 4 * n, scratch + 5 * n,
-                                            scratch + 6 * n};
-  double *prev = r.prev, *cur = r.cur, *next = r.next, *x = r.x;
+  const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, n);
+  double *prev = r.prev, *cur = r.cur, *next = r.next;
   double *t = scratch + 7 * n;  // t_j
   double *Y = scratch + 8 * n;  // DCT output, scaled in place
 
   fftw_plan plan = fftw_plan_r2r_1d(bw, next, Y, FFTW_REDFT10, FFTW_ESTIMATE);
 
-  EvalPts(bw, x);
   ArcCosEvalPts(bw, t);
-  for (int j = 0; j < bw; ++j) prev[j] = 0.0;
-  if (m > 0) {
-    Pmm_L2(m, t, bw, cur);
-  } else {
-    for (int j = 0; j < bw; ++j) cur[j] = kP00;
-  }
+  sphtrans_detail::recurrence_start(m, r, t, bw);
   if (m % 2 != 0)
     for (int j = 0; j < bw; ++j) cur[j] = cur[j] / std::sin(t[j]);
 

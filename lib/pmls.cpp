@@ -32,20 +32,12 @@ void PmlTableGen(int bw, int m, double *result, double *scratch) {
   const int n = 2 * bw;
   const std::size_t bytes = sizeof(double) * std::size_t(n);
   // Eight regions of 2bw doubles: the recurrence's seven, then the angles.
-  const sphtrans_detail::RecurrenceArrays r{scratch,         scratch + n,     scratch + 2 * n,
-                                            scratch + 3 * n, scratch + 4 * n, scratch + 5 * n,
-                                            scratch + 6 * n};
-  double *prev = r.prev, *cur = r.cur, *next = r.next, *x = r.x;
+  const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, std::size_t(n));
+  double *prev = r.prev, *cur = r.cur, *next = r.next;
   double *theta = scratch + 7 * n;
 
-  EvalPts(n, x);
   ArcCosEvalPts(n, theta);
-  for (int j = 0; j < n; ++j) prev[j] = 0.0;
-  if (m > 0) {
-    Pmm_L2(m, theta, n, cur);
-  } else {
-    for (int j = 0; j < n; ++j) cur[j] = sphtrans_detail::kP00;
-  }
+  sphtrans_detail::recurrence_start(m, r, theta, n);
   std::memcpy(result, cur, bytes);
 
   for (int j = 0; j <= bw - m - 2; ++j) {

@@ -14,7 +14,6 @@
 #include "sphtrans.h"
 
 using sphtrans_detail::kPi15;
-using sphtrans_detail::kP00;
 
 extern "C" {
 
@@ -97,14 +96,9 @@ void EvalPts(int n, double *result) {
   }
 }
 
-// P(m, m)(cos t) = c * sin^m t with c^2 = (2m + 1)/2 * (2m)! / (4^m (m!)^2),
-// built as a product of square roots so that no factorial overflows.
+// P(m, m)(cos t) = c_m * sin^m t.
 void Pmm_L2(int m, double *theta, int n, double *result) {
-  const double dm = m;
-  double c = std::sqrt(dm + 0.5);
-  for (double i = 0.0; i < dm; i += 1.0) c = std::sqrt((dm - i / 2.0) / (dm - i)) * c;
-  if (m != 0) c = c * std::pow(2.0, -0.5 * dm);
-  if (m % 2 != 0) c = -c;
+  const double c = sphtrans_detail::pmm_factor(m), dm = m;
   for (int j = 0; j < n; ++j) result[j] = std::pow(std::sin(theta[j]), dm) * c;
 }
 
@@ -112,20 +106,9 @@ void P_eval(int m, double *coeffs, double *theta, double *result, double *scratc
             int bw) {
   const int n = 2 * bw;
   // Seven regions of 2bw doubles.
-  const sphtrans_detail::RecurrenceArrays r{scratch,         scratch + n,     scratch + 2 * n,
-                                            scratch + 3 * n, scratch + 4 * n, scratch + 5 * n,
-                                            scratch + 6 * n};
-  double *prev = r.prev, *cur = r.cur, *next = r.next, *x = r.x;
-
-  if (n > 0) {
-    EvalPts(n, x);
-    for (int j = 0; j < n; ++j) prev[j] = 0.0;
-  }
-  if (m > 0) {
-    Pmm_L2(m, theta, n, cur);
-  } else {
-    for (int j = 0; j < n; ++j) cur[j] = kP00;
-  }
+  const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, std::size_t(n));
+  double *prev = r.prev, *cur = r.cur, *next = r.next;
+  sphtrans_detail::recurrence_start(m, r, theta, n);
   for (int j = 0; j < n; ++j) result[j] = coeffs[0] * cur[j];
 
   for (int l = m; l <= bw - 2; ++l) {

@@ -2,9 +2,15 @@
 // every table builder and P_eval so that all of them round alike:
 // next_j = (L2_an(m, l) * (cur_j * x_j)) + (L2_cn(m, l) * prev_j), formed by
 // four vector operations whose intermediate arrays the callers lay out.
+// The recurrence starts from P(m - 1, m) = 0 and P(m, m) = c_m sin^m t, with
+// the P(0, 0) literal in place of c_0.
 #ifndef SPHTRANS_RECURRENCE_HPP
 #define SPHTRANS_RECURRENCE_HPP
 
+#include <cmath>
+#include <cstddef>
+
+#include "constants.hpp"
 #include "sphtrans.h"
 
 namespace sphtrans_detail {
@@ -17,7 +23,36 @@ struct RecurrenceArrays {
   double *an_cur_x;  // L2_an(m, l) * cur_x
   double *next;      // P(l + 1, m)
   double *x;         // the cosines of the points
+
+  // Seven consecutive regions of n doubles, in the order above.
+  static RecurrenceArrays carve(double *scratch, std::size_t n) {
+    return {scratch,         scratch + n,     scratch + 2 * n, scratch + 3 * n,
+            scratch + 4 * n, scratch + 5 * n, scratch + 6 * n};
+  }
 };
+
+// c_m of P(m, m) = c_m sin^m t, m >= 1: c^2 = (2m + 1)/2 * (2m)! / (4^m (m!)^2),
+// built as a product of square roots so that no factorial overflows.
+inline double pmm_factor(int m) {
+  const double dm = m;
+  double c = std::sqrt(dm + 0.5);
+  for (double i = 0.0; i < dm; i += 1.0) c = std::sqrt((dm - i / 2.0) / (dm - i)) * c;
+  if (m != 0) c = c * std::pow(2.0, -0.5 * dm);
+  if (m % 2 != 0) c = -c;
+  return c;
+}
+
+// The cosines of the n points with angles theta into x, degree m - 1 (zero)
+// into prev and degree m into cur.
+inline void recurrence_start(int m, const RecurrenceArrays &r, double *theta, int n) {
+  EvalPts(n, r.x);
+  for (int j = 0; j < n; ++j) r.prev[j] = 0.0;
+  if (m > 0) {
+    Pmm_L2(m, theta, n, r.cur);
+  } else {
+    for (int j = 0; j < n; ++j) r.cur[j] = kP00;
+  }
+}
 
 inline void recurrence_step(int m, int l, const RecurrenceArrays &r, int n) {
   vec_mul(L2_cn(m, l), r.prev, r.cn_prev, n);
