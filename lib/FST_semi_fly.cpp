@@ -59,8 +59,10 @@ void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
 void FZT_semi_fly(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im,
                   int bw, double *scratch, int real_data, fftw_plan *dct_plan,
                   double *weights) {
-  zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch, nullptr, real_data, dct_plan,
-        weights);
+  const FlyTables tables{bw, scratch + ZonalRegions::table(bw),
+                         scratch + ZonalRegions::kernel_fly(bw)};
+  zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch, tables.kernel, tables, real_data,
+        dct_plan, weights);
 }
 
 }  // extern "C"

@@ -34,8 +34,9 @@ void InvFST_semi_memo(double *coeffs_re, double *coeffs_im, double *samples_re,
 void FZT_semi_memo(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im,
                    int bw, double *cospml_table, double *scratch, int real_data,
                    fftw_plan *dct_plan, double *weights) {
-  zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch, cospml_table, real_data,
-        dct_plan, weights);
+  zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch,
+        scratch + ZonalRegions::kernel_memo(bw), StoredOrder0{cospml_table}, real_data, dct_plan,
+        weights);
 }
 
 }  // extern "C"

@@ -57,6 +57,12 @@ struct StoredTables {
   double *synthesis(int a, bool) const { return tables[a]; }
 };
 
+// The caller's table of order 0, for the zonal transform.
+struct StoredOrder0 {
+  double *table;
+  double *analysis(int, bool) const { return table; }
+};
+
 inline void copy_row(const double *from, double *to, int n, bool negate) {
   if (negate)
     for (int i = 0; i < n; ++i) to[i] = -from[i];
@@ -92,30 +98,23 @@ void forward(double *samples_re, double *samples_im, double *coeffs_re, double *
       Naive_AnalysisX(row, bw, a, weights, result, table, kernel);
   };
 
-  std::size_t p = 0;
-  for (int m = 0; m < bw; ++m) {
-    const bool seminaive = m < first_naive_order;
-    double *table = tables.analysis(m, seminaive);
-    analyse(rows_re + std::size_t(n) * m, m, seminaive, table);
-    copy_row(result, coeffs_re + p, bw - m, false);
-    analyse(rows_im + std::size_t(n) * m, m, seminaive, table);
-    copy_row(result, coeffs_im + p, bw - m, false);
-    p += std::size_t(bw - m);
-  }
-
-  if (real_data == 0) {
-    for (int r = bw + 1; r < n; ++r) {
-      const int a = n - r;
-      const bool seminaive = a < first_naive_order, odd = r % 2 != 0;
-      double *table = tables.analysis(a, seminaive);
+  // One step per order a: its table serves row a and, for complex data, the
+  // row of order -a, whose block is negated when the row is odd.
+  for (int a = 0; a < bw; ++a) {
+    const bool seminaive = a < first_naive_order;
+    double *table = tables.analysis(a, seminaive);
+    auto analyse_row = [&](int r, int m) {
+      const int at = tesserindex(m, a, bw);
+      const bool negate = r % 2 != 0 && m < 0;
       analyse(rows_re + std::size_t(n) * r, a, seminaive, table);
-      copy_row(result, coeffs_re + p, bw - a, odd);
+      copy_row(result, coeffs_re + at, bw - a, negate);
       analyse(rows_im + std::size_t(n) * r, a, seminaive, table);
-      copy_row(result, coeffs_im + p, bw - a, odd);
-      p += std::size_t(bw - a);
-    }
-    return;
+      copy_row(result, coeffs_im + at, bw - a, negate);
+    };
+    analyse_row(a, a);
+    if (real_data == 0 && a > 0) analyse_row(n - a, -a);
   }
+  if (real_data == 0) return;
 
   // Real data: f(l, -m) = (-1)^m conj f(l, m), exact copies and negations.
   double s = 1.0;
@@ -153,36 +152,32 @@ void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *s
       Naive_SynthesizeX(block, bw, a, out, table);
   };
 
-  std::size_t p = 0;
-  for (int m = 0; m < bw; ++m) {
-    const bool seminaive = m < first_naive_order;
-    double *table = tables.synthesis(m, seminaive);
-    synthesise(coeffs_re + p, m, seminaive, table, synth_re);
-    synthesise(coeffs_im + p, m, seminaive, table, synth_im);
-    copy_row(synth_re, rows_re + std::size_t(n) * m, n, false);
-    copy_row(synth_im, rows_im + std::size_t(n) * m, n, false);
-    p += std::size_t(bw - m);
+  // One step per order a: its table serves block a and, for complex data,
+  // the block of order -a, whose row is negated when odd.
+  for (int a = 0; a < bw; ++a) {
+    const bool seminaive = a < first_naive_order;
+    double *table = tables.synthesis(a, seminaive);
+    auto synthesise_row = [&](int r, int m) {
+      const int at = tesserindex(m, a, bw);
+      const bool negate = r % 2 != 0 && m < 0;
+      synthesise(coeffs_re + at, a, seminaive, table, synth_re);
+      synthesise(coeffs_im + at, a, seminaive, table, synth_im);
+      copy_row(synth_re, rows_re + std::size_t(n) * r, n, negate);
+      copy_row(synth_im, rows_im + std::size_t(n) * r, n, negate);
+    };
+    synthesise_row(a, a);
+    if (real_data == 0 && a > 0) synthesise_row(n - a, -a);
   }
 
   for (int j = 0; j < n; ++j) rows_re[std::size_t(n) * bw + j] = 0.0;
   for (int j = 0; j < n; ++j) rows_im[std::size_t(n) * bw + j] = 0.0;
 
-  for (int r = bw + 1; r < n; ++r) {
-    if (real_data == 0) {
-      const int a = n - r;
-      const bool seminaive = a < first_naive_order, odd = r % 2 != 0;
-      double *table = tables.synthesis(a, seminaive);
-      synthesise(coeffs_re + p, a, seminaive, table, synth_re);
-      synthesise(coeffs_im + p, a, seminaive, table, synth_im);
-      copy_row(synth_re, rows_re + std::size_t(n) * r, n, odd);
-      copy_row(synth_im, rows_im + std::size_t(n) * r, n, odd);
-      p += std::size_t(bw - a);
-    } else {
-      // Real data: row 2bw - r conjugated.
+  // Real data: row 2bw - r conjugated.
+  if (real_data != 0)
+    for (int r = bw + 1; r < n; ++r) {
       copy_row(rows_re + std::size_t(n) * (n - r), rows_re + std::size_t(n) * r, n, false);
       copy_row(rows_im + std::size_t(n) * (n - r), rows_im + std::size_t(n) * r, n, true);
     }
-  }
 
   const std::size_t cells = 4 * sq(bw);
   for (std::size_t i = 0; i < cells; ++i) {
@@ -198,11 +193,11 @@ void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *s
 // ---- zonal transform ----
 
 // The order-0 Fourier value of each ring is its plain sum; then one order-0
-// analysis per part. table is the caller's order-0 cospml_table, or null
-// for the variant that builds it in scratch.
-inline void zonal(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im,
-                  int bw, double *scratch, double *cospml_table, int real_data,
-                  fftw_plan *dct_plan, double *weights) {
+// analysis per part with the table of order 0 from the table source.
+template <class Tables>
+void zonal(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im, int bw,
+           double *scratch, double *kernel, const Tables &tables, int real_data,
+           fftw_plan *dct_plan, double *weights) {
   const int n = 2 * bw;
   double *avg_re = scratch;
   double *avg_im = scratch + ZonalRegions::avg_im(bw);
@@ -218,15 +213,7 @@ inline void zonal(double *samples_re, double *samples_im, double *zonal_re, doub
     avg_im[i] = sum_im * factor;
   }
 
-  double *kernel;
-  if (cospml_table == nullptr) {
-    cospml_table = scratch + ZonalRegions::table(bw);
-    kernel = scratch + ZonalRegions::kernel_fly(bw);
-    CosPmlTableGen(bw, 0, cospml_table, kernel);
-  } else {
-    kernel = scratch + ZonalRegions::kernel_memo(bw);
-  }
-
+  double *cospml_table = tables.analysis(0, true);
   SemiNaiveReduced(avg_re, bw, 0, zonal_re, kernel, cospml_table, weights, dct_plan);
   if (real_data != 0) {
     for (int l = 0; l < bw; ++l) zonal_im[l] = 0.0;
