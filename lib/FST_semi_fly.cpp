@@ -40,7 +40,7 @@ void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im,
 void FST_semi_fly(double *samples_re, double *samples_im, double *coeffs_re, double *coeffs_im,
                   int bw, double *scratch, int real_data, int first_naive_order,
                   fftw_plan *dct_plan, fftw_plan *fft_plan, double *weights) {
-  const FlyTables tables{bw, scratch + ForwardFlyRegions::table(bw),
+  FlyTables tables{bw, scratch + ForwardFlyRegions::table(bw),
                          scratch + ForwardFlyRegions::kernel(bw)};
   forward(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch,
           scratch + ForwardFlyRegions::result(bw), tables.kernel, tables, real_data,
@@ -50,7 +50,7 @@ void FST_semi_fly(double *samples_re, double *samples_im, double *coeffs_re, dou
 void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
                      double *samples_im, int bw, double *scratch, int real_data,
                      int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan) {
-  const FlyTables tables{bw, scratch + InverseRegions::table(bw),
+  FlyTables tables{bw, scratch + InverseRegions::table(bw),
                          scratch + InverseRegions::kernel_fly(bw)};
   inverse(coeffs_re, coeffs_im, samples_re, samples_im, bw, scratch, tables.kernel, tables,
           real_data, first_naive_order, dct_plan, fft_plan);
@@ -59,7 +59,7 @@ void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
 void FZT_semi_fly(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im,
                   int bw, double *scratch, int real_data, fftw_plan *dct_plan,
                   double *weights) {
-  const FlyTables tables{bw, scratch + ZonalRegions::table(bw),
+  FlyTables tables{bw, scratch + ZonalRegions::table(bw),
                          scratch + ZonalRegions::kernel_fly(bw)};
   zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch, tables.kernel, tables, real_data,
         dct_plan, weights);

@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "constants.hpp"
+#include "cospmls.hpp"
+#include "faults.hpp"
 #include "recurrence.hpp"
 #include "sphtrans.h"
-
-using sphtrans_detail::kP00;
 
 extern "C" {
 
@@ -57,49 +57,106 @@ int Transpose_RowSize(int k, int m, int bw) {
   return k < m - 1 ? (bw - m + 1) / 2 : Transpose_RowSize(k, 1, bw);
 }
 
-// Scratch: nine regions of bw doubles (see the layout comments below); the
-// DCT plan runs out of place from the next-degree region into the last one
-// and leaves its input intact, which the degree shift relies on.
-void CosPmlTableGen(int bw, int m, double *result, double *scratch) {
-  const std::size_t n = std::size_t(bw);
-  // The recurrence regions first (for odd m the values are divided by sin t);
-  // next is also the DCT input.
-  const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, n);
-  double *prev = r.prev, *cur = r.cur, *next = r.next;
-  double *t = scratch + 7 * n;  // t_j
-  double *Y = scratch + 8 * n;  // DCT output, scaled in place
+}  // extern "C"
 
-  fftw_plan plan = fftw_plan_r2r_1d(bw, next, Y, FFTW_REDFT10, FFTW_ESTIMATE);
+namespace sphtrans_detail {
 
-  ArcCosEvalPts(bw, t);
-  sphtrans_detail::recurrence_start(m, r, t, bw);
+namespace {
+
+// Scratch of the builders: nine regions of bw doubles, of which these serve.
+struct CosRegions {
+  double *prev;   // [0, bw): P(l - 1) at the nodes
+  double *cur;    // [5bw, 6bw): P(l) (for odd m divided by sin t), the DCT input
+  double *x;      // [6bw, 7bw): cos t_j
+  double *sin_t;  // [7bw, 8bw): sin t_j
+  double *Y;      // [8bw, 9bw): the DCT output
+  CosRegions(int bw, double *scratch)
+      : prev(scratch),
+        cur(scratch + 5 * std::size_t(bw)),
+        x(scratch + 6 * std::size_t(bw)),
+        sin_t(scratch + 7 * std::size_t(bw)),
+        Y(scratch + 8 * std::size_t(bw)) {}
+};
+
+// Out of place from the current degree into the last region; the transform
+// leaves its input intact, which the next recurrence step reads.
+fftw_plan plan_cos_dct(int bw, const CosRegions &r) {
+  return fftw_plan_r2r_1d(bw, r.cur, r.Y, FFTW_REDFT10, FFTW_ESTIMATE);
+}
+
+void compute_nodes(int bw, const CosRegions &r) {
+  EvalPts(bw, r.x);
+  ArcCosEvalPts(bw, r.sin_t);
+  for (int j = 0; j < bw; ++j) r.sin_t[j] = std::sin(r.sin_t[j]);
+}
+
+// The rows of order m, with the nodes in place and a plan from plan_cos_dct.
+// Each row is one DCT of the degree's node values; of its outputs only the
+// stored ones are scaled, Y[0] by the literal first.
+void cos_table(int bw, int m, double *result, const CosRegions &r, fftw_plan plan) {
+  for (int j = 0; j < bw; ++j) r.prev[j] = 0.0;
+  if (m > 0) {
+    const double c = pmm_factor(m), dm = m;
+    for (int j = 0; j < bw; ++j) r.cur[j] = std::pow(r.sin_t[j], dm) * c;
+  } else {
+    for (int j = 0; j < bw; ++j) r.cur[j] = kP00;
+  }
   if (m % 2 != 0)
-    for (int j = 0; j < bw; ++j) cur[j] = cur[j] / std::sin(t[j]);
+    for (int j = 0; j < bw; ++j) r.cur[j] = r.cur[j] / r.sin_t[j];
 
   const double s = 1.0 / std::sqrt(double(bw));
-  auto transform_and_scale = [&] {
+  double *out = result;
+  // Degree L keeps the indices k = first, first + 2, .., up to L - m%2.
+  auto store = [&](int first, int L) {
     fftw_execute(plan);
-    Y[0] = kP00 * Y[0];
-    for (int k = 0; k < bw; ++k) Y[k] = s * Y[k];
+    int k = first;
+    if (k == 0) {
+      *out++ = s * (kP00 * r.Y[0]);
+      k = 2;
+    }
+    for (const int top = L - m % 2; k <= top; k += 2) *out++ = s * r.Y[k];
   };
 
-  // Degree m: indices 0, 2, .., m - m%2.
-  std::memcpy(next, cur, sizeof(double) * n);
-  transform_and_scale();
-  double *out = result;
-  for (int k = 0; k <= m - m % 2; k += 2) *out++ = Y[k];
-
+  store(0, m);
   for (int j = 0; j <= bw - m - 2; ++j) {
     const int l = m + j;
-    sphtrans_detail::recurrence_step(m, l, r, bw);
-    transform_and_scale();
-    // Degree l + 1 keeps the indices of the parity of l + 1 - m, up to l + 1 - m%2.
-    const int top = l + 1 - m % 2;
-    for (int k = (j % 2 == 0) ? 1 : 0; k <= top; k += 2) *out++ = Y[k];
-    std::memcpy(prev, cur, sizeof(double) * n);
-    std::memcpy(cur, next, sizeof(double) * n);
+    recurrence_step_in_place(m, l, r.prev, r.cur, r.x, bw);
+    store((j % 2 == 0) ? 1 : 0, l + 1);
   }
+}
 
+}  // namespace
+
+CosTableBuilder::CosTableBuilder(int bw, double *scratch) : bw_(bw), scratch_(scratch) {}
+
+CosTableBuilder::~CosTableBuilder() {
+  if (plan_ != nullptr) fftw_destroy_plan(plan_);
+}
+
+void CosTableBuilder::build(int m, double *result) {
+  if (!planned_) {
+    plan_ = acquisition_fails() ? nullptr : plan_cos_dct(bw_, CosRegions(bw_, scratch_));
+    planned_ = true;
+  }
+  if (plan_ == nullptr) {
+    CosPmlTableGen(bw_, m, result, scratch_);
+    return;
+  }
+  const CosRegions r(bw_, scratch_);
+  if (!nodes_ready_) compute_nodes(bw_, r);
+  nodes_ready_ = true;
+  cos_table(bw_, m, result, r, plan_);
+}
+
+}  // namespace sphtrans_detail
+
+extern "C" {
+
+void CosPmlTableGen(int bw, int m, double *result, double *scratch) {
+  const sphtrans_detail::CosRegions r(bw, scratch);
+  fftw_plan plan = sphtrans_detail::plan_cos_dct(bw, r);
+  sphtrans_detail::compute_nodes(bw, r);
+  sphtrans_detail::cos_table(bw, m, result, r, plan);
   fftw_destroy_plan(plan);
 }
 

@@ -61,6 +61,18 @@ inline void recurrence_step(int m, int l, const RecurrenceArrays &r, int n) {
   vec_add(r.an_cur_x, r.cn_prev, r.next, n);
 }
 
+// The same step on two arrays: cur becomes degree l + 1 and prev degree l,
+// with each value rounded as above; no intermediate arrays, no copies.
+inline void recurrence_step_in_place(int m, int l, double *prev, double *cur, const double *x,
+                                     int n) {
+  const double an = L2_an(m, l), cn = L2_cn(m, l);
+  for (int j = 0; j < n; ++j) {
+    const double c = cur[j];
+    cur[j] = (an * (c * x[j])) + (cn * prev[j]);
+    prev[j] = c;
+  }
+}
+
 }  // namespace sphtrans_detail
 
 #endif  // SPHTRANS_RECURRENCE_HPP

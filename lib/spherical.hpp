@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "constants.hpp"
+#include "cospmls.hpp"
 #include "faults.hpp"
 #include "regions.hpp"
 #include "sphtrans.h"
@@ -25,26 +26,30 @@ namespace sphtrans_detail {
 
 // ---- table sources ----
 
-// Builds each order's table into the table region just before use.
+// Builds each order's table into the table region just before use; the
+// cosine tables of one call share one DCT plan and one set of node values.
 struct FlyTables {
   int bw;
   double *table;   // table region
-  double *kernel;  // scratch of the builder
-  double *analysis(int a, bool seminaive) const {
-    if (seminaive)
-      CosPmlTableGen(bw, a, table, kernel);
-    else
+  double *kernel;  // scratch of the builders
+  CosTableBuilder cos;
+  FlyTables(int bw_, double *table_, double *kernel_)
+      : bw(bw_), table(table_), kernel(kernel_), cos(bw_, kernel_) {}
+
+  double *analysis(int a, bool seminaive) {
+    if (seminaive) {
+      cos.build(a, table);
+    } else {
       PmlTableGen(bw, a, table, kernel);
+      cos.forget_nodes();
+    }
     return table;
   }
   // The transposed cosine table sits TableSize(a, bw) doubles behind its source.
-  double *synthesis(int a, bool seminaive) const {
-    if (!seminaive) {
-      PmlTableGen(bw, a, table, kernel);
-      return table;
-    }
+  double *synthesis(int a, bool seminaive) {
+    if (!seminaive) return analysis(a, false);
     double *trans = table + TableSize(a, bw);
-    CosPmlTableGen(bw, a, table, kernel);
+    cos.build(a, table);
     Transpose_CosPmlTableGen(bw, a, table, trans);
     return trans;
   }
@@ -74,7 +79,7 @@ inline void copy_row(const double *from, double *to, int n, bool negate) {
 
 template <class Tables>
 void forward(double *samples_re, double *samples_im, double *coeffs_re, double *coeffs_im,
-             int bw, double *scratch, double *result, double *kernel, const Tables &tables,
+             int bw, double *scratch, double *result, double *kernel, Tables &&tables,
              int real_data, int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan,
              double *weights) {
   const int n = 2 * bw;
@@ -132,7 +137,7 @@ void forward(double *samples_re, double *samples_im, double *coeffs_re, double *
 
 template <class Tables>
 void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *samples_im,
-             int bw, double *scratch, double *kernel, const Tables &tables, int real_data,
+             int bw, double *scratch, double *kernel, Tables &&tables, int real_data,
              int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan) {
   const int n = 2 * bw;
   double *rows_re = scratch;
@@ -196,7 +201,7 @@ void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *s
 // analysis per part with the table of order 0 from the table source.
 template <class Tables>
 void zonal(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im, int bw,
-           double *scratch, double *kernel, const Tables &tables, int real_data,
+           double *scratch, double *kernel, Tables &&tables, int real_data,
            fftw_plan *dct_plan, double *weights) {
   const int n = 2 * bw;
   double *avg_re = scratch;
