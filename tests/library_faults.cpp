@@ -1,17 +1,22 @@
 // The library's own acquisitions failing: the all-orders table builders return
 // NULL without writing anything, and the convolution functions, which own
 // their weights, plans and table pointer arrays, release what they hold and
-// leave both result grids all NaN, never a result that looks valid.
+// leave both result grids all NaN, never a result that looks valid. The one
+// DCT plan that a transform with tables on the fly shares between its table
+// builds is not needed for the result: without it each build plans for
+// itself, and every output bit stays the same.
 // (This binary links the library built with fault injection; leaks show up
 // under LeakSanitizer.)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "faults.hpp"
 #include "sphtrans.h"
+#include "transform_fixture.hpp"
 
 namespace {
 
@@ -66,6 +71,7 @@ struct Case {
   const char *name;
   ConvFn conv;
   int resources;  // weights, four plans, and for stored tables two pointer arrays
+  int absorbed;   // then the shared table plans of the inner transforms on the fly
 };
 
 std::size_t scratch_doubles(ConvFn conv, int bw) {
@@ -82,8 +88,8 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
     const std::size_t n = 4 * std::size_t(bw) * std::size_t(bw);
     std::vector<double> signal_re(n), signal_im(n, 0.0), filter_re(n, 1.0), filter_im(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) signal_re[i] = std::cos(0.37 * double(i));
-    std::vector<double> scratch(scratch_doubles(c.conv, bw));
-    for (int fail = 0; fail <= c.resources; ++fail) {
+    std::vector<double> scratch(scratch_doubles(c.conv, bw)), whole_re, whole_im;
+    for (int fail = 0; fail <= c.resources + c.absorbed; ++fail) {
       std::vector<double> result_re(n, 0.0), result_im(n, 0.0);
       sphtrans_detail::fail_acquisition_at = fail;
       sphtrans_detail::acquisitions = 0;
@@ -91,9 +97,17 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
              result_re.data(), result_im.data(), bw, scratch.data());
       sphtrans_detail::fail_acquisition_at = 0;
       if (fail == 0) {
-        EXPECT_EQ(sphtrans_detail::acquisitions, c.resources) << c.name << " bw " << bw;
+        EXPECT_EQ(sphtrans_detail::acquisitions, c.resources + c.absorbed) << c.name << " bw " << bw;
         for (std::size_t i = 0; i < n; ++i)
           ASSERT_TRUE(std::isfinite(result_re[i])) << c.name << " bw " << bw << " at " << i;
+        whole_re = result_re;
+        whole_im = result_im;
+        continue;
+      }
+      if (fail > c.resources) {
+        EXPECT_TRUE(tfx::same_bits(n, result_re.data(), whole_re.data()) &&
+                    tfx::same_bits(n, result_im.data(), whole_im.data()))
+            << c.name << " bw " << bw << " failing shared table plan " << fail;
         continue;
       }
       for (std::size_t i = 0; i < n; ++i) {
@@ -105,8 +119,60 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ConvFaults,
-                         ::testing::Values(Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 5},
-                                           Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 7}),
+                         ::testing::Values(Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 5, 3},
+                                           Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 7, 0}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
+
+// Each transform on the fly, complex and real data, with and without its
+// shared table plan (its only acquisition).
+TEST(FlyTransformFaults, MissingSharedTablePlanChangesNoBit) {
+  using namespace tfx;
+  for (int bw : {1, 2, 5, 8, 17}) {
+    Rng rng(0xFA017000u + unsigned(bw));
+    Grid grid(bw);
+    Coeffs coeffs(bw);
+    for (std::size_t i = 0; i < grid_size(bw); ++i) grid.re[i] = rng.uniform(), grid.im[i] = rng.uniform();
+    for (std::size_t i = 0; i < sq(bw); ++i) coeffs.re[i] = rng.uniform(), coeffs.im[i] = rng.uniform();
+    Buffer weights(4 * std::size_t(bw));
+    makeweights(bw, weights.data());
+    for (int real : {0, 1}) {
+      struct Run {
+        const char *name;
+        std::size_t out;
+        std::function<void(double *, double *, double *)> call;  // (out_re, out_im, scratch)
+        std::size_t scratch;
+      };
+      const Run runs[] = {
+          {"FST_semi_fly", sq(bw),
+           [&](double *re, double *im, double *s) {
+             run_fst_fly(bw, grid.re.data(), grid.im.data(), re, im, s, real, bw, weights.data());
+           },
+           scratch_size::fst_fly(bw, bw)},
+          {"InvFST_semi_fly", grid_size(bw),
+           [&](double *re, double *im, double *s) {
+             run_inv_fly(bw, coeffs.re.data(), coeffs.im.data(), re, im, s, real, bw);
+           },
+           scratch_size::inv_fly(bw, bw)},
+          {"FZT_semi_fly", std::size_t(bw),
+           [&](double *re, double *im, double *s) {
+             run_fzt_fly(bw, grid.re.data(), grid.im.data(), re, im, s, real, weights.data());
+           },
+           scratch_size::fzt_fly(bw)},
+      };
+      for (const Run &run : runs) {
+        std::vector<double> whole_re(run.out), whole_im(run.out), lone_re(run.out), lone_im(run.out);
+        std::vector<double> scratch(run.scratch);
+        run.call(whole_re.data(), whole_im.data(), scratch.data());
+        {
+          FailNext fail;
+          run.call(lone_re.data(), lone_im.data(), scratch.data());
+        }
+        EXPECT_TRUE(same_bits(run.out, whole_re.data(), lone_re.data()) &&
+                    same_bits(run.out, whole_im.data(), lone_im.data()))
+            << run.name << " bw " << bw << " real " << real;
+      }
+    }
+  }
+}
 
 }  // namespace
