@@ -42,8 +42,8 @@ void FST_semi_fly(double *samples_re, double *samples_im, double *coeffs_re, dou
                   fftw_plan *dct_plan, fftw_plan *fft_plan, double *weights) {
   FlyTables tables{bw, scratch + ForwardFlyRegions::table(bw),
                          scratch + ForwardFlyRegions::kernel(bw)};
-  forward(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch,
-          scratch + ForwardFlyRegions::result(bw), tables.kernel, tables, real_data,
+  forward(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch, tables.kernel, tables,
+          real_data,
           first_naive_order, dct_plan, fft_plan, weights);
 }
 

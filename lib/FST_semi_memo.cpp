@@ -17,7 +17,7 @@ void FST_semi_memo(double *samples_re, double *samples_im, double *coeffs_re,
                    int real_data, int first_naive_order, fftw_plan *dct_plan,
                    fftw_plan *fft_plan, double *weights) {
   forward(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch,
-          scratch + ForwardMemoRegions::result(bw), scratch + ForwardMemoRegions::kernel(bw),
+          scratch + ForwardMemoRegions::kernel(bw),
           StoredTables{seminaive_naive_table}, real_data, first_naive_order, dct_plan, fft_plan,
           weights);
 }

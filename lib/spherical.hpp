@@ -21,6 +21,7 @@
 #include "faults.hpp"
 #include "regions.hpp"
 #include "sphtrans.h"
+#include "streams.hpp"
 
 namespace sphtrans_detail {
 
@@ -79,7 +80,7 @@ inline void copy_row(const double *from, double *to, int n, bool negate) {
 
 template <class Tables>
 void forward(double *samples_re, double *samples_im, double *coeffs_re, double *coeffs_im,
-             int bw, double *scratch, double *result, double *kernel, Tables &&tables,
+             int bw, double *scratch, double *kernel, Tables &&tables,
              int real_data, int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan,
              double *weights) {
   const int n = 2 * bw;
@@ -96,28 +97,27 @@ void forward(double *samples_re, double *samples_im, double *coeffs_re, double *
     rows_im[i] = factor * rows_im[i];
   }
 
-  auto analyse = [&](double *row, int a, bool seminaive, double *table) {
-    if (seminaive)
-      SemiNaiveReduced(row, bw, a, result, kernel, table, weights, dct_plan);
-    else
-      Naive_AnalysisX(row, bw, a, weights, result, table, kernel);
-  };
-
   // One step per order a: its table serves row a and, for complex data, the
-  // row of order -a, whose block is negated when the row is odd.
+  // row of order -a, whose block is negated when the row is odd. Each row is
+  // a stream of its own, and its coefficients go straight to their block.
   for (int a = 0; a < bw; ++a) {
     const bool seminaive = a < first_naive_order;
-    double *table = tables.analysis(a, seminaive);
-    auto analyse_row = [&](int r, int m) {
+    const double *table = tables.analysis(a, seminaive);
+    AnalysisStream streams[4];
+    int count = 0;
+    auto add_row = [&](int r, int m) {
       const int at = tesserindex(m, a, bw);
       const bool negate = r % 2 != 0 && m < 0;
-      analyse(rows_re + std::size_t(n) * r, a, seminaive, table);
-      copy_row(result, coeffs_re + at, bw - a, negate);
-      analyse(rows_im + std::size_t(n) * r, a, seminaive, table);
-      copy_row(result, coeffs_im + at, bw - a, negate);
+      double *row_re = rows_re + std::size_t(n) * r, *row_im = rows_im + std::size_t(n) * r;
+      streams[count++] = {row_re, row_re, coeffs_re + at, negate};
+      streams[count++] = {row_im, row_im, coeffs_im + at, negate};
     };
-    analyse_row(a, a);
-    if (real_data == 0 && a > 0) analyse_row(n - a, -a);
+    add_row(a, a);
+    if (real_data == 0 && a > 0) add_row(n - a, -a);
+    if (seminaive)
+      semi_naive_analysis(bw, a, table, weights, dct_plan, kernel, streams, count);
+    else
+      naive_analysis(bw, a, table, weights, streams, count);
   }
   if (real_data == 0) return;
 
@@ -150,28 +150,27 @@ void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *s
   ArcCosEvalPts(n, theta);
   for (int j = 0; j < n; ++j) sin_values[j] = std::sin(theta[j]);
 
-  auto synthesise = [&](double *block, int a, bool seminaive, double *table, double *out) {
-    if (seminaive)
-      InvSemiNaiveReduced(block, bw, a, out, table, sin_values, kernel, dct_plan);
-    else
-      Naive_SynthesizeX(block, bw, a, out, table);
-  };
-
   // One step per order a: its table serves block a and, for complex data,
-  // the block of order -a, whose row is negated when odd.
+  // the block of order -a, whose row is negated when odd. Each block is a
+  // stream of its own, synthesised straight into its row.
   for (int a = 0; a < bw; ++a) {
     const bool seminaive = a < first_naive_order;
-    double *table = tables.synthesis(a, seminaive);
-    auto synthesise_row = [&](int r, int m) {
+    const double *table = tables.synthesis(a, seminaive);
+    SynthesisStream streams[4];
+    int count = 0;
+    auto add_block = [&](int r, int m) {
       const int at = tesserindex(m, a, bw);
       const bool negate = r % 2 != 0 && m < 0;
-      synthesise(coeffs_re + at, a, seminaive, table, synth_re);
-      synthesise(coeffs_im + at, a, seminaive, table, synth_im);
-      copy_row(synth_re, rows_re + std::size_t(n) * r, n, negate);
-      copy_row(synth_im, rows_im + std::size_t(n) * r, n, negate);
+      double *row_re = rows_re + std::size_t(n) * r, *row_im = rows_im + std::size_t(n) * r;
+      streams[count++] = {coeffs_re + at, row_re, synth_re, row_re, negate};
+      streams[count++] = {coeffs_im + at, row_im, synth_im, row_im, negate};
     };
-    synthesise_row(a, a);
-    if (real_data == 0 && a > 0) synthesise_row(n - a, -a);
+    add_block(a, a);
+    if (real_data == 0 && a > 0) add_block(n - a, -a);
+    if (seminaive)
+      inv_semi_naive_synthesis(bw, a, table, sin_values, dct_plan, kernel, streams, count);
+    else
+      naive_synthesis(bw, a, table, streams, count);
   }
 
   for (int j = 0; j < n; ++j) rows_re[std::size_t(n) * bw + j] = 0.0;
