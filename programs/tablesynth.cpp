@@ -10,6 +10,8 @@
 #include <string>
 
 #include <fftw3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "cli.hpp"
 #include "regions.hpp"
@@ -87,6 +89,14 @@ int main(int argc, char **argv) {
 
   for (int i = 0; i < kBlocks; ++i)
     if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) return out_of_memory();
+  // The transform reads both table blocks end to end: huge pages spare it TLB
+  // misses. Advice the kernel does not take changes nothing.
+  for (int i : {kTables, kTransTables}) {
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(block[i]) + page - 1) / page * page;
+    const std::uintptr_t to = std::uintptr_t(block[i] + sizes[i]) / page * page;
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+  }
   double *coeffs_re = block[kCoeffsRe], *coeffs_im = block[kCoeffsIm];
   double *samples_re = block[kSamplesRe], *samples_im = block[kSamplesIm];
   double *scratch = block[kScratch];
