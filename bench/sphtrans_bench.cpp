@@ -3,7 +3,10 @@
 // tables, and the two convolutions. Each figure is the median wall time over
 // repetitions, with the accuracy of the same work printed beside it.
 //
-//   sphtrans_bench [transforms|tables|conv|all] [--reps N] [bw ...]
+//   sphtrans_bench [transforms|tables|conv|all] [--reps N] [--small-pages] [bw ...]
+//
+// Stored tables lie on huge pages (madvise), as tablesynth has them, unless
+// --small-pages is given.
 //
 // Plans are made once per bw on the arrays they run on, and stored tables are
 // built once, as the library's callers do; only the transform calls are timed.
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <fftw3.h>
@@ -100,6 +104,25 @@ struct PlanGuard {
   PlanGuard &operator=(const PlanGuard &) = delete;
 };
 
+// A block of stored tables, which the transforms read end to end: on huge
+// pages where the kernel grants them (fewer TLB misses), as tablesynth has it.
+struct TableBlock {
+  double *p;
+  TableBlock(std::size_t count, bool huge) {
+    const std::size_t align = std::size_t(2) << 20;
+    const std::size_t bytes = std::max(align, (count * sizeof(double) + align - 1) / align * align);
+    p = static_cast<double *>(std::aligned_alloc(align, bytes));
+    if (p == nullptr) {
+      std::fprintf(stderr, "out of memory for %zu doubles\n", count);
+      std::exit(1);
+    }
+    if (huge) madvise(p, bytes, MADV_HUGEPAGE);
+  }
+  ~TableBlock() { std::free(p); }
+  TableBlock(const TableBlock &) = delete;
+  TableBlock &operator=(const TableBlock &) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // libsharp on the same work: its Fejer-1 grid of 2bw rings by 2bw longitudes
 // (the same colatitudes, longitudes and ring-major layout), lmax = mmax = bw-1,
@@ -144,30 +167,38 @@ struct Sharp {
 #endif
 
 // ---------------------------------------------------------------------------
-// (a) The four transforms at each bw, real and complex data.
-void bench_transforms(const std::vector<int> &bws, int reps) {
+// (a) The four transforms at each bw, real and complex data, and the stages
+// they spend their time in: the caller's ring DFT and the one-order DCTs
+// (each timed alone, on the arrays and plans of the transform), the rest of
+// the stored-table transform (dot products, weighting, scaling, copies), and
+// the building of the tables on the fly (the on-the-fly time less the
+// stored-table time, the two doing the same work otherwise).
+void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
-      "(a) spherical transforms: median of %d runs, wall time in ms; rt-err is the largest |FST(InvFST(f)) - "
-      "f| "
-      "over random coefficients in [-1, 1)\n",
-      reps);
+      "(a) spherical transforms: median of %d runs, wall time in ms; memo = FST_semi_memo / "
+      "InvFST_semi_memo,\n    fly = FST_semi_fly / InvFST_semi_fly; stages: DFT (the caller's ring DFT), "
+      "DCTs (the one-order DCTs),\n    rest = memo - DFT - DCTs (dot products, weighting, scaling), tables = "
+      "fly - memo (building the tables);\n    rt-err is the largest |FST(InvFST(f)) - f| over random "
+      "coefficients in [-1, 1); stored tables on %s pages\n",
+      reps, huge ? "huge" : "small");
 #ifdef SPHTRANS_HAVE_LIBSHARP
   omp_set_num_threads(1);
-  std::printf("    libsharp: one thread; complex data as two real maps; ratio = ours / libsharp\n");
+  std::printf("    libsharp: one thread; complex data as two real maps; ratios = ours / libsharp\n");
 #else
   std::printf("    libsharp: not available in this build\n");
 #endif
-  std::printf("%5s %-8s %-17s %10s %10s %12s %8s\n", "bw", "data", "transform", "ours[ms]", "rt-err",
-              "libsharp[ms]", "ratio");
+  std::printf("%5s %-8s %-8s %8s %8s %8s %9s %9s %9s %9s %10s %9s %9s\n", "bw", "data", "dir", "DFT", "DCTs",
+              "rest", "memo", "tables", "fly", "rt-err", "libsharp", "memo/sh", "fly/sh");
   for (int bw : bws) {
     Vec weights(4 * std::size_t(bw));
     makeweights(bw, weights.data());
     // Stored tables as the callers build them, every order seminaive.
     const std::size_t block =
         std::size_t(Reduced_YlmTableSize(bw, bw)) + std::size_t(Reduced_Naive_TableSize(bw, bw));
-    Vec space(block), transspace(block), builder(9 * std::size_t(bw));
-    double **table = SemiNaive_Naive_Pml_Table(bw, bw, space.data(), builder.data());
-    double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.data(), builder.data());
+    TableBlock space(block, huge), transspace(block, huge);
+    Vec builder(9 * std::size_t(bw));
+    double **table = SemiNaive_Naive_Pml_Table(bw, bw, space.p, builder.data());
+    double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.p, builder.data());
 
     Vec s_fwd_fly(10 * sq(bw) + 14 * std::size_t(bw)), s_fwd_memo(8 * sq(bw) + 7 * std::size_t(bw));
     Vec s_inv_fly(10 * sq(bw) + 17 * std::size_t(bw)), s_inv_memo(8 * sq(bw) + 10 * std::size_t(bw));
@@ -175,6 +206,8 @@ void bench_transforms(const std::vector<int> &bws, int reps) {
     // Every plan on the arrays it runs on.
     double *kf = s_fwd_fly.data() + ForwardFlyRegions::kernel(bw),
            *km = s_fwd_memo.data() + ForwardMemoRegions::kernel(bw);
+    double *ikm = s_inv_memo.data() + InverseRegions::kernel_memo(bw),
+           *synth = s_inv_memo.data() + InverseRegions::synth_re(bw);
     PlanGuard fft_fly(
         plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_fly.data(), s_fwd_fly.data() + 4 * sq(bw)));
     PlanGuard fft_memo(
@@ -187,16 +220,14 @@ void bench_transforms(const std::vector<int> &bws, int reps) {
         plan_inverse_dft(bw, s_inv_memo.data(), s_inv_memo.data() + 4 * sq(bw), sre.data(), sim.data()));
     PlanGuard idct_fly(plan_dct(bw, s_inv_fly.data() + InverseRegions::kernel_fly(bw),
                                 s_inv_fly.data() + InverseRegions::synth_re(bw), FFTW_REDFT01));
-    PlanGuard idct_memo(plan_dct(bw, s_inv_memo.data() + InverseRegions::kernel_memo(bw),
-                                 s_inv_memo.data() + InverseRegions::synth_re(bw), FFTW_REDFT01));
+    PlanGuard idct_memo(plan_dct(bw, ikm, synth, FFTW_REDFT01));
 
     for (int real : {1, 0}) {
       Vec in_re, in_im;
       random_coeffs(bw, 0xBE9C0000u + unsigned(bw) + 7u * unsigned(real), in_re, in_im, real != 0);
       const char *data = real ? "real" : "complex";
+      double t_fwd[2], t_inv[2], err = 0;  // [memo]
       for (int memo : {1, 0}) {
-        const char *inv_name = memo ? "InvFST_semi_memo" : "InvFST_semi_fly";
-        const char *fwd_name = memo ? "FST_semi_memo" : "FST_semi_fly";
         auto inverse = [&] {
           if (memo)
             InvFST_semi_memo(in_re.data(), in_im.data(), sre.data(), sim.data(), bw, trans, s_inv_memo.data(),
@@ -213,36 +244,58 @@ void bench_transforms(const std::vector<int> &bws, int reps) {
             FST_semi_fly(sre.data(), sim.data(), cre.data(), cim.data(), bw, s_fwd_fly.data(), real, bw,
                          &dct_fly.p, &fft_fly.p, weights.data());
         };
-        const double t_inv = median_ms(reps, inverse);
-        const double t_fwd = median_ms(reps, forward);
-        const double err = std::max(max_diff(cre, in_re), max_diff(cim, in_im));
-
-        double sh_inv = NAN, sh_fwd = NAN;
-#ifdef SPHTRANS_HAVE_LIBSHARP
-        {
-          Sharp sh(bw);
-          Vec map_re = sre, map_im = sim, out(grid_n(bw));
-          const int maps = real ? 1 : 2;  // the real part, and for complex data the imaginary part
-          sh.map2alm(map_re.data());
-          if (real && memo)
-            std::printf("      libsharp a_lm vs our coefficients at bw %d: largest difference %.2e\n", bw,
-                        sh.differs_from(in_re, in_im));
-          sh_fwd = median_ms(reps, [&] {
-            sh.map2alm(map_re.data());
-            if (maps == 2) sh.map2alm(map_im.data());
-          });
-          sh.map2alm(map_re.data());
-          sh_inv = median_ms(reps, [&] {
-            sh.alm2map(out.data());
-            if (maps == 2) sh.alm2map(out.data());
-          });
-        }
-#endif
-        std::printf("%5d %-8s %-17s %10.3f %10.2e %12.3f %8.3f\n", bw, data, fwd_name, t_fwd, err, sh_fwd,
-                    t_fwd / sh_fwd);
-        std::printf("%5d %-8s %-17s %10.3f %10.2e %12.3f %8.3f\n", bw, data, inv_name, t_inv, err, sh_inv,
-                    t_inv / sh_inv);
+        t_inv[memo] = median_ms(reps, inverse);
+        t_fwd[memo] = median_ms(reps, forward);
+        err = std::max({err, max_diff(cre, in_re), max_diff(cim, in_im)});
       }
+
+      double sh_inv = NAN, sh_fwd = NAN;
+#ifdef SPHTRANS_HAVE_LIBSHARP
+      {
+        Sharp sh(bw);
+        Vec map_re = sre, map_im = sim, out(grid_n(bw));
+        const int maps = real ? 1 : 2;  // the real part, and for complex data the imaginary part
+        sh.map2alm(map_re.data());
+        if (real)
+          std::printf("      libsharp a_lm vs our coefficients at bw %d: largest difference %.2e\n", bw,
+                      sh.differs_from(in_re, in_im));
+        sh_fwd = median_ms(reps, [&] {
+          sh.map2alm(map_re.data());
+          if (maps == 2) sh.map2alm(map_im.data());
+        });
+        sh.map2alm(map_re.data());
+        sh_inv = median_ms(reps, [&] {
+          sh.alm2map(out.data());
+          if (maps == 2) sh.alm2map(out.data());
+        });
+      }
+#endif
+
+      // The stages alone, on copies of the grid (the inverse DFT overwrites
+      // its output) and on the stored-table transforms' scratch and plans.
+      Vec g_re = sre, g_im = sim;
+      double *rows = s_fwd_memo.data(), *irows = s_inv_memo.data();
+      const int dcts = real ? 2 * bw : 4 * bw - 2;  // two per order, and per negative order
+      const double dft_fwd = median_ms(reps, [&] {
+        fftw_execute_split_dft(fft_memo.p, g_re.data(), g_im.data(), rows, rows + 4 * sq(bw));
+      });
+      const double dft_inv = median_ms(reps, [&] {
+        fftw_execute_split_dft(ifft_memo.p, irows + 4 * sq(bw), irows, g_im.data(), g_re.data());
+      });
+      const double dct_fwd = median_ms(reps, [&] {
+        for (int i = 0; i < dcts; ++i) fftw_execute_r2r(dct_memo.p, km, km + 2 * bw);
+      });
+      const double dct_inv = median_ms(reps, [&] {
+        for (int i = 0; i < dcts; ++i) fftw_execute_r2r(idct_memo.p, ikm, synth);
+      });
+
+      auto row = [&](const char *dir, double dft, double dct, double memo, double fly, double sharp) {
+        std::printf("%5d %-8s %-8s %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %9.2e %10.2f %9.2f %9.2f\n", bw, data,
+                    dir, dft, dct, memo - dft - dct, memo, fly - memo, fly, err, sharp, memo / sharp,
+                    fly / sharp);
+      };
+      row("forward", dft_fwd, dct_fwd, t_fwd[1], t_fwd[0], sh_fwd);
+      row("inverse", dft_inv, dct_inv, t_inv[1], t_inv[0], sh_inv);
     }
     std::free(table);
     std::free(trans);
@@ -261,7 +314,7 @@ long resident_kb() {
   return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void bench_tables(const std::vector<int> &bws, int reps) {
+void bench_tables(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
       "(b) SemiNaive_Naive_Pml_Table + Transpose_SemiNaive_Naive_Pml_Table, first_naive_order = bw: median "
       "of %d "
@@ -273,11 +326,12 @@ void bench_tables(const std::vector<int> &bws, int reps) {
     const long rss0 = resident_kb();
     const std::size_t block =
         std::size_t(Reduced_YlmTableSize(bw, bw)) + std::size_t(Reduced_Naive_TableSize(bw, bw));
-    Vec space(block), transspace(block), builder(9 * std::size_t(bw));
+    TableBlock space(block, huge), transspace(block, huge);
+    Vec builder(9 * std::size_t(bw));
     double checksum = 0;
     const double t = median_ms(reps, [&] {
-      double **table = SemiNaive_Naive_Pml_Table(bw, bw, space.data(), builder.data());
-      double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.data(), builder.data());
+      double **table = SemiNaive_Naive_Pml_Table(bw, bw, space.p, builder.data());
+      double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.p, builder.data());
       checksum += trans[bw - 1][0];
       std::free(table);
       std::free(trans);
@@ -293,7 +347,7 @@ void bench_tables(const std::vector<int> &bws, int reps) {
 // (c) The convolutions, with the scratch each documents (the fly variant with
 // what the filter program passes). Beside the time: the largest difference
 // from the signal when the filter is the identity, sqrt((2l+1)/(4 pi)).
-void bench_conv(const std::vector<int> &bws, int reps) {
+void bench_conv(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
       "(c) convolution with a zonal filter: median of %d runs, wall time in ms; id-err is the largest "
       "deviation "
@@ -323,12 +377,14 @@ void bench_conv(const std::vector<int> &bws, int reps) {
     Vec out_re(grid_n(bw)), out_im(grid_n(bw));
     for (int memo : {0, 1}) {
       const std::size_t t_size = std::size_t(Ylm_TableSize(bw));
-      Vec scratch(memo ? 2 * t_size + 12 * sq(bw) + 12 * std::size_t(bw)
-                       : 14 * sq(bw) + 26 * std::size_t(bw));
+      // The stored-table variant builds its tables at the head of its scratch.
+      TableBlock scratch(memo ? 2 * t_size + 12 * sq(bw) + 12 * std::size_t(bw)
+                              : 14 * sq(bw) + 26 * std::size_t(bw),
+                         huge && memo);
       auto conv = memo ? Conv2Sphere_semi_memo : Conv2Sphere_semi_fly;
       const double t = median_ms(reps, [&] {
         conv(sig_re.data(), sig_im.data(), fil_re.data(), fil_im.data(), out_re.data(), out_im.data(), bw,
-             scratch.data());
+             scratch.p);
       });
       double peak = 0;
       for (double x : sig_re) peak = std::max(peak, std::fabs(x));
@@ -343,25 +399,28 @@ void bench_conv(const std::vector<int> &bws, int reps) {
 int main(int argc, char **argv) {
   std::string what = "all";
   int reps = 0;
+  bool huge = true;
   std::vector<int> bws;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "transforms" || a == "tables" || a == "conv" || a == "all") {
       what = a;
+    } else if (a == "--small-pages") {
+      huge = false;
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
     } else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos &&
                std::atoi(a.c_str()) >= 1 && a.size() < 6) {
       bws.push_back(std::atoi(a.c_str()));
     } else {
-      std::fprintf(stderr, "usage: %s [transforms|tables|conv|all] [--reps N] [bw ...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [transforms|tables|conv|all] [--reps N] [--small-pages] [bw ...]\n", argv[0]);
       return 2;
     }
   }
   if (reps < 1) reps = 7;
   auto sizes = [&](std::vector<int> d) { return bws.empty() ? d : bws; };
-  if (what == "transforms" || what == "all") bench_transforms(sizes({32, 64, 128, 256, 512}), reps);
-  if (what == "tables" || what == "all") bench_tables(sizes({256, 512}), std::max(1, reps / 2));
-  if (what == "conv" || what == "all") bench_conv(sizes({64, 128, 256}), reps);
+  if (what == "transforms" || what == "all") bench_transforms(sizes({32, 64, 128, 256, 512}), reps, huge);
+  if (what == "tables" || what == "all") bench_tables(sizes({256, 512}), std::max(1, reps / 2), huge);
+  if (what == "conv" || what == "all") bench_conv(sizes({64, 128, 256}), reps, huge);
   return 0;
 }
