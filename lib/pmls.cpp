@@ -8,11 +8,12 @@
 // one caller block: cosine-series tables below first_naive_order, sampled
 // tables from it on, and return a malloc'd array of row pointers into it.
 // A pointer array that cannot be had is reported by returning NULL, before
-// anything is written.
+// anything is written. The cosine tables of one call share one DCT plan.
 #include <cstdlib>
 #include <cstring>
 
 #include "constants.hpp"
+#include "cospmls.hpp"
 #include "faults.hpp"
 #include "recurrence.hpp"
 #include "sphtrans.h"
@@ -74,7 +75,8 @@ double **Ylm_Pml_Table(int bw, double *tablespace, double *scratch) {
   if (table == nullptr) return nullptr;
   table[0] = tablespace;
   for (int m = 1; m < bw; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
-  for (int m = 0; m < bw; ++m) CosPmlTableGen(bw, m, table[m], scratch);
+  sphtrans_detail::CosTableBuilder cos(bw, scratch);
+  for (int m = 0; m < bw; ++m) cos.build(m, table[m]);
   return table;
 }
 
@@ -110,7 +112,10 @@ double **SemiNaive_Naive_Pml_Table(int bw, int first_naive_order, double *tables
                                    double *scratch) {
   double **table = mixed_pointer_array(bw, first_naive_order, tablespace);
   if (table == nullptr) return nullptr;
-  for (int m = 0; m < first_naive_order; ++m) CosPmlTableGen(bw, m, table[m], scratch);
+  {
+    sphtrans_detail::CosTableBuilder cos(bw, scratch);
+    for (int m = 0; m < first_naive_order; ++m) cos.build(m, table[m]);
+  }
   for (int m = first_naive_order; m < bw; ++m) PmlTableGen(bw, m, table[m], scratch);
   return table;
 }

@@ -9,6 +9,7 @@
 // under LeakSanitizer.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -64,14 +65,37 @@ TEST(TableBuilderFaults, MissingPointerArrayGivesNullAndWritesNothing) {
   }
 }
 
+// The cosine tables of one all-orders build share one DCT plan (the second
+// acquisition, after the pointer array); without it they come out the same.
+TEST(TableBuilderFaults, MissingSharedTablePlanChangesNoBit) {
+  for (int bw : {1, 4, 9}) {
+    const std::size_t size = std::size_t(Ylm_TableSize(bw));
+    std::vector<double> whole(size), lone(size), scratch(16 * bw);
+    using Builder = double **(*)(int, double *, double *);
+    const Builder builders[] = {
+        Ylm_Pml_Table, [](int b, double *space, double *s) { return SemiNaive_Naive_Pml_Table(b, b, space, s); }};
+    for (Builder build : builders) {
+      std::free(build(bw, whole.data(), scratch.data()));
+      sphtrans_detail::fail_acquisition_at = 2;
+      sphtrans_detail::acquisitions = 0;
+      double **table = build(bw, lone.data(), scratch.data());
+      sphtrans_detail::fail_acquisition_at = 0;
+      ASSERT_NE(table, nullptr) << "bw " << bw;
+      EXPECT_EQ(sphtrans_detail::acquisitions, 2) << "bw " << bw;
+      std::free(table);
+      EXPECT_TRUE(tfx::same_bits(size, whole.data(), lone.data())) << "bw " << bw;
+    }
+  }
+}
+
 using ConvFn = void (*)(double *, double *, double *, double *, double *, double *, int,
                         double *);
 
 struct Case {
   const char *name;
   ConvFn conv;
-  int resources;  // weights, four plans, and for stored tables two pointer arrays
-  int absorbed;   // then the shared table plans of the inner transforms on the fly
+  int resources;  // acquisitions, in order: weights, four plans, then those of the tables
+  std::vector<int> absorbed;  // those of them that are shared table plans
 };
 
 std::size_t scratch_doubles(ConvFn conv, int bw) {
@@ -89,7 +113,7 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
     std::vector<double> signal_re(n), signal_im(n, 0.0), filter_re(n, 1.0), filter_im(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) signal_re[i] = std::cos(0.37 * double(i));
     std::vector<double> scratch(scratch_doubles(c.conv, bw)), whole_re, whole_im;
-    for (int fail = 0; fail <= c.resources + c.absorbed; ++fail) {
+    for (int fail = 0; fail <= c.resources; ++fail) {
       std::vector<double> result_re(n, 0.0), result_im(n, 0.0);
       sphtrans_detail::fail_acquisition_at = fail;
       sphtrans_detail::acquisitions = 0;
@@ -97,14 +121,14 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
              result_re.data(), result_im.data(), bw, scratch.data());
       sphtrans_detail::fail_acquisition_at = 0;
       if (fail == 0) {
-        EXPECT_EQ(sphtrans_detail::acquisitions, c.resources + c.absorbed) << c.name << " bw " << bw;
+        EXPECT_EQ(sphtrans_detail::acquisitions, c.resources) << c.name << " bw " << bw;
         for (std::size_t i = 0; i < n; ++i)
           ASSERT_TRUE(std::isfinite(result_re[i])) << c.name << " bw " << bw << " at " << i;
         whole_re = result_re;
         whole_im = result_im;
         continue;
       }
-      if (fail > c.resources) {
+      if (std::find(c.absorbed.begin(), c.absorbed.end(), fail) != c.absorbed.end()) {
         EXPECT_TRUE(tfx::same_bits(n, result_re.data(), whole_re.data()) &&
                     tfx::same_bits(n, result_im.data(), whole_im.data()))
             << c.name << " bw " << bw << " failing shared table plan " << fail;
@@ -119,8 +143,11 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ConvFaults,
-                         ::testing::Values(Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 5, 3},
-                                           Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 7, 0}),
+                         ::testing::Values(
+                             // the inner forward, zonal and inverse transforms' table plans
+                             Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 8, {6, 7, 8}},
+                             // the tables' pointer array, table plan, transposed pointer array
+                             Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 8, {7}}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // Each transform on the fly, complex and real data, with and without its
