@@ -18,6 +18,7 @@
 
 #include <fftw3.h>
 
+#include "rng.hpp"
 #include "sphtrans.h"
 
 namespace {
@@ -30,16 +31,7 @@ std::uint64_t fnv(const double *p, std::size_t count, std::uint64_t h = 14695981
   return h;
 }
 
-// splitmix64, uniform in [-1, 1).
-struct Rng {
-  std::uint64_t s;
-  double uniform() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return double((z ^ (z >> 31)) >> 11) * 0x1p-52 - 1.0;
-  }
-};
+using sphtrans_bench::Rng;
 
 // A 64-byte aligned block with a poisoned tail of kGuard doubles behind its
 // contracted size.

@@ -28,6 +28,7 @@
 #include <fftw3.h>
 
 #include "regions.hpp"
+#include "rng.hpp"
 #include "sphtrans.h"
 
 #ifdef SPHTRANS_HAVE_LIBSHARP
@@ -47,16 +48,7 @@ std::size_t grid_n(int bw) {
   return 4 * sq(bw);
 }
 
-// splitmix64, uniform in [-1, 1): fixed seeds give the same data everywhere.
-struct Rng {
-  std::uint64_t s;
-  double uniform() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return double((z ^ (z >> 31)) >> 11) * 0x1p-52 - 1.0;
-  }
-};
+using sphtrans_bench::Rng;
 
 // Random coefficients; with `real`, the symmetry of a real function.
 void random_coeffs(int bw, std::uint64_t seed, Vec &re, Vec &im, bool real) {

@@ -76,6 +76,19 @@ inline void copy_row(const double *from, double *to, int n, bool negate) {
     std::memcpy(to, from, sizeof(double) * std::size_t(n));
 }
 
+// The order rows that the table of order a serves, as f(row, block start,
+// negate): row a with the block of order a and, for complex data, row
+// 2bw - a with the block of order -a, negated when that row is odd (the
+// factor (-1)^a of a negative order's harmonic).
+template <class F>
+void rows_of_order(int bw, int a, int real_data, F &&f) {
+  f(a, tesserindex(a, a, bw), false);
+  if (real_data == 0 && a > 0) {
+    const int r = 2 * bw - a;
+    f(r, tesserindex(-a, a, bw), r % 2 != 0);
+  }
+}
+
 // ---- forward transform ----
 
 template <class Tables>
@@ -97,23 +110,18 @@ void forward(double *samples_re, double *samples_im, double *coeffs_re, double *
     rows_im[i] = factor * rows_im[i];
   }
 
-  // One step per order a: its table serves row a and, for complex data, the
-  // row of order -a, whose block is negated when the row is odd. Each row is
-  // a stream of its own, and its coefficients go straight to their block.
+  // One step per order a, for every row its table serves; each row is a
+  // stream of its own, and its coefficients go straight to their block.
   for (int a = 0; a < bw; ++a) {
     const bool seminaive = a < first_naive_order;
     const double *table = tables.analysis(a, seminaive);
     AnalysisStream streams[4];
     int count = 0;
-    auto add_row = [&](int r, int m) {
-      const int at = tesserindex(m, a, bw);
-      const bool negate = r % 2 != 0 && m < 0;
+    rows_of_order(bw, a, real_data, [&](int r, int at, bool negate) {
       double *row_re = rows_re + std::size_t(n) * r, *row_im = rows_im + std::size_t(n) * r;
       streams[count++] = {row_re, row_re, coeffs_re + at, negate};
       streams[count++] = {row_im, row_im, coeffs_im + at, negate};
-    };
-    add_row(a, a);
-    if (real_data == 0 && a > 0) add_row(n - a, -a);
+    });
     if (seminaive)
       semi_naive_analysis(bw, a, table, weights, dct_plan, kernel, streams, count);
     else
@@ -150,23 +158,18 @@ void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *s
   ArcCosEvalPts(n, theta);
   for (int j = 0; j < n; ++j) sin_values[j] = std::sin(theta[j]);
 
-  // One step per order a: its table serves block a and, for complex data,
-  // the block of order -a, whose row is negated when odd. Each block is a
+  // One step per order a, for every block its table serves; each block is a
   // stream of its own, synthesised straight into its row.
   for (int a = 0; a < bw; ++a) {
     const bool seminaive = a < first_naive_order;
     const double *table = tables.synthesis(a, seminaive);
     SynthesisStream streams[4];
     int count = 0;
-    auto add_block = [&](int r, int m) {
-      const int at = tesserindex(m, a, bw);
-      const bool negate = r % 2 != 0 && m < 0;
+    rows_of_order(bw, a, real_data, [&](int r, int at, bool negate) {
       double *row_re = rows_re + std::size_t(n) * r, *row_im = rows_im + std::size_t(n) * r;
       streams[count++] = {coeffs_re + at, row_re, synth_re, row_re, negate};
       streams[count++] = {coeffs_im + at, row_im, synth_im, row_im, negate};
-    };
-    add_block(a, a);
-    if (real_data == 0 && a > 0) add_block(n - a, -a);
+    });
     if (seminaive)
       inv_semi_naive_synthesis(bw, a, table, sin_values, dct_plan, kernel, streams, count);
     else
