@@ -4,8 +4,9 @@
 // (tesserindex) and the coefficient-space product with a zonal filter, which
 // both variants share.
 //
-// Forward scratch: order rows [0, 8bw^2), result [8bw^2, +bw), an untouched
-// gap of 4bw, the table region [8bw^2 + 5bw, +2bw^2), then the kernel region.
+// Forward scratch: order rows [0, 8bw^2), the result region [8bw^2, +bw) and
+// a gap of 4bw, both left untouched (coefficients go straight to their
+// block), the table region [8bw^2 + 5bw, +2bw^2), then the kernel region.
 #include <cmath>
 
 #include "spherical.hpp"

@@ -2,8 +2,9 @@
 // tables of all orders once (memory of order bw^3) and every transform only
 // reads them. The convolution builds them itself, in its scratch, per call.
 //
-// Forward scratch: order rows [0, 8bw^2), result [8bw^2, +bw), an untouched
-// gap of 2bw, then the kernel region at 8bw^2 + 3bw.
+// Forward scratch: order rows [0, 8bw^2), the result region [8bw^2, +bw) and
+// a gap of 2bw, both left untouched (coefficients go straight to their
+// block), then the kernel region at 8bw^2 + 3bw.
 #include <cstdlib>
 
 #include "spherical.hpp"
