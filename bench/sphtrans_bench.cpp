@@ -164,13 +164,15 @@ struct Sharp {
 // (each timed alone, on the arrays and plans of the transform), the rest of
 // the stored-table transform (dot products, weighting, scaling, copies), and
 // the building of the tables on the fly (the on-the-fly time less the
-// stored-table time, the two doing the same work otherwise).
+// stored-table time, the two doing the same work otherwise) and, within it,
+// the DCTs that one build of every order's table needs.
 void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
       "(a) spherical transforms: median of %d runs, wall time in ms; memo = FST_semi_memo / "
       "InvFST_semi_memo,\n    fly = FST_semi_fly / InvFST_semi_fly; stages: DFT (the caller's ring DFT), "
       "DCTs (the one-order DCTs),\n    rest = memo - DFT - DCTs (dot products, weighting, scaling), tables = "
-      "fly - memo (building the tables);\n    rt-err is the largest |FST(InvFST(f)) - f| over random "
+      "fly - memo (building the tables),\n    of which tDCTs, the bw(bw+1)/2 DCTs of length bw that the tables "
+      "of all orders need;\n    rt-err is the largest |FST(InvFST(f)) - f| over random "
       "coefficients in [-1, 1); stored tables on %s pages\n",
       reps, huge ? "huge" : "small");
 #ifdef SPHTRANS_HAVE_LIBSHARP
@@ -179,8 +181,8 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
 #else
   std::printf("    libsharp: not available in this build\n");
 #endif
-  std::printf("%5s %-8s %-8s %8s %8s %8s %9s %9s %9s %9s %10s %9s %9s\n", "bw", "data", "dir", "DFT", "DCTs",
-              "rest", "memo", "tables", "fly", "rt-err", "libsharp", "memo/sh", "fly/sh");
+  std::printf("%5s %-8s %-8s %8s %8s %8s %9s %9s %9s %9s %9s %10s %9s %9s\n", "bw", "data", "dir", "DFT",
+              "DCTs", "rest", "memo", "tDCTs", "tables", "fly", "rt-err", "libsharp", "memo/sh", "fly/sh");
   for (int bw : bws) {
     Vec weights(4 * std::size_t(bw));
     makeweights(bw, weights.data());
@@ -280,11 +282,18 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
       const double dct_inv = median_ms(reps, [&] {
         for (int i = 0; i < dcts; ++i) fftw_execute_r2r(idct_memo.p, ikm, synth);
       });
+      // The DCTs of length bw that the tables need, one per order and degree,
+      // on the plan the table builder makes (in its scratch, 5bw -> 8bw).
+      Vec tb(9 * std::size_t(bw));
+      PlanGuard tdct(fftw_plan_r2r_1d(bw, tb.data() + 5 * bw, tb.data() + 8 * bw, FFTW_REDFT10, FFTW_ESTIMATE));
+      const double table_dcts = median_ms(reps, [&] {
+        for (int i = 0; i < bw * (bw + 1) / 2; ++i) fftw_execute(tdct.p);
+      });
 
       auto row = [&](const char *dir, double dft, double dct, double memo, double fly, double sharp) {
-        std::printf("%5d %-8s %-8s %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %9.2e %10.2f %9.2f %9.2f\n", bw, data,
-                    dir, dft, dct, memo - dft - dct, memo, fly - memo, fly, err, sharp, memo / sharp,
-                    fly / sharp);
+        std::printf("%5d %-8s %-8s %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %9.2f %9.2e %10.2f %9.2f %9.2f\n", bw,
+                    data, dir, dft, dct, memo - dft - dct, memo, table_dcts, fly - memo, fly, err, sharp,
+                    memo / sharp, fly / sharp);
       };
       row("forward", dft_fwd, dct_fwd, t_fwd[1], t_fwd[0], sh_fwd);
       row("inverse", dft_inv, dct_inv, t_inv[1], t_inv[0], sh_inv);
