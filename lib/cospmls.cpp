@@ -94,13 +94,7 @@ void compute_nodes(int bw, const CosRegions &r) {
 // Each row is one DCT of the degree's node values; of its outputs only the
 // stored ones are scaled, Y[0] by the literal first.
 void cos_table(int bw, int m, double *result, const CosRegions &r, fftw_plan plan) {
-  for (int j = 0; j < bw; ++j) r.prev[j] = 0.0;
-  if (m > 0) {
-    const double c = pmm_factor(m), dm = m;
-    for (int j = 0; j < bw; ++j) r.cur[j] = std::pow(r.sin_t[j], dm) * c;
-  } else {
-    for (int j = 0; j < bw; ++j) r.cur[j] = kP00;
-  }
+  recurrence_start(m, r.sin_t, bw, r.prev, r.cur);
   if (m % 2 != 0)
     for (int j = 0; j < bw; ++j) r.cur[j] = r.cur[j] / r.sin_t[j];
 

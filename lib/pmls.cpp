@@ -9,6 +9,7 @@
 // tables from it on, and return a malloc'd array of row pointers into it.
 // A pointer array that cannot be had is reported by returning NULL, before
 // anything is written. The cosine tables of one call share one DCT plan.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,13 +33,15 @@ extern "C" {
 void PmlTableGen(int bw, int m, double *result, double *scratch) {
   const int n = 2 * bw;
   const std::size_t bytes = sizeof(double) * std::size_t(n);
-  // Eight regions of 2bw doubles: the recurrence's seven, then the angles.
+  // Eight regions of 2bw doubles: the recurrence's seven, then the sines.
   const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, std::size_t(n));
   double *prev = r.prev, *cur = r.cur, *next = r.next;
-  double *theta = scratch + 7 * n;
+  double *sin_theta = scratch + 7 * n;
 
-  ArcCosEvalPts(n, theta);
-  sphtrans_detail::recurrence_start(m, r, theta, n);
+  EvalPts(n, r.x);
+  ArcCosEvalPts(n, sin_theta);
+  for (int j = 0; j < n; ++j) sin_theta[j] = std::sin(sin_theta[j]);
+  sphtrans_detail::recurrence_start(m, sin_theta, n, prev, cur);
   std::memcpy(result, cur, bytes);
 
   for (int j = 0; j <= bw - m - 2; ++j) {

@@ -108,7 +108,10 @@ void P_eval(int m, double *coeffs, double *theta, double *result, double *scratc
   // Seven regions of 2bw doubles.
   const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, std::size_t(n));
   double *prev = r.prev, *cur = r.cur, *next = r.next;
-  sphtrans_detail::recurrence_start(m, r, theta, n);
+  EvalPts(n, r.x);
+  if (m > 0)  // next holds the sines until the first step
+    for (int j = 0; j < n; ++j) next[j] = std::sin(theta[j]);
+  sphtrans_detail::recurrence_start(m, next, n, prev, cur);
   for (int j = 0; j < n; ++j) result[j] = coeffs[0] * cur[j];
 
   for (int l = m; l <= bw - 2; ++l) {

@@ -42,15 +42,15 @@ inline double pmm_factor(int m) {
   return c;
 }
 
-// The cosines of the n points with angles theta into x, degree m - 1 (zero)
-// into prev and degree m into cur.
-inline void recurrence_start(int m, const RecurrenceArrays &r, double *theta, int n) {
-  EvalPts(n, r.x);
-  for (int j = 0; j < n; ++j) r.prev[j] = 0.0;
+// Degree m - 1 (zero) into prev and degree m into cur at n points, from
+// their sines (not read for m = 0).
+inline void recurrence_start(int m, const double *sin_t, int n, double *prev, double *cur) {
+  for (int j = 0; j < n; ++j) prev[j] = 0.0;
   if (m > 0) {
-    Pmm_L2(m, theta, n, r.cur);
+    const double c = pmm_factor(m), dm = m;
+    for (int j = 0; j < n; ++j) cur[j] = std::pow(sin_t[j], dm) * c;
   } else {
-    for (int j = 0; j < n; ++j) r.cur[j] = kP00;
+    for (int j = 0; j < n; ++j) cur[j] = kP00;
   }
 }
 
