@@ -12,7 +12,6 @@
 #include <fftw3.h>
 
 #include "cli.hpp"
-#include "regions.hpp"
 #include "sphtrans.h"
 
 namespace {
@@ -106,11 +105,10 @@ int main(int argc, char **argv) {
   // doubles further on, so it shares the alignment), the DFT in the exchanged
   // positions (rows_im, rows_re, samples_im, samples_re). The planning block
   // is still allocated but no longer planned on.
-  using sphtrans_detail::InverseRegions;
-  dct_plan = sphtrans_detail::plan_dct(bw, scratch + InverseRegions::kernel_memo(bw),
-                                       scratch + InverseRegions::synth_re(bw), FFTW_REDFT01);
-  fft_plan = sphtrans_detail::plan_inverse_dft(bw, scratch, scratch + InverseRegions::rows_im(bw),
-                                               samples_re, samples_im);
+  dct_plan = sphtrans_plan_dct(bw, scratch + sphtrans_inv_memo_kernel(bw),
+                               scratch + sphtrans_synth_re(bw), FFTW_REDFT01, 0);
+  fft_plan = sphtrans_plan_inverse_dft(bw, scratch, scratch + sphtrans_rows_im(bw), samples_re,
+                                       samples_im);
   if (dct_plan == nullptr || fft_plan == nullptr) {
     release();
     return sphtrans_cli::fail(kProgram, "FFTW could not plan the transforms of bandwidth " +
