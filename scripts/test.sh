@@ -12,6 +12,10 @@ cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=Release -DSPHTRANS_WERROR=ON >/dev/nul
 cmake --build build/ci -j"$jobs"
 ctest --test-dir build/ci -j"$jobs" --output-on-failure --no-tests=error
 
+# The installed package, as outside projects find it: installed to a
+# temporary prefix, used through find_package and through pkg-config.
+bash tests/consumer/run.sh build/ci
+
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPHTRANS_WERROR=ON \
   -DSPHTRANS_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
