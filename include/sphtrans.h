@@ -12,7 +12,7 @@
  * make and release within one call.
  *
  * Bandwidths: bw >= 1, up to the limit of the next paragraph (of the order of
- * 1800); orders 0 <= m < bw, degrees m <= l < bw, and n = 2bw below.
+ * 1800); orders 0 <= m < bw, degrees m <= l < bw.
  *
  * [Valid bandwidth range: the paragraph on the upper limit goes here.]
  *
@@ -120,9 +120,10 @@ void SemiNaiveReduced(double *data, int bw, int m, double *result,
                       double *scratch, double *cospml_table, double *weights,
                       fftw_plan *dct_plan);
 /* Synthesis: result[2bw], entry j = sum_l coeffs[l-m] P(l, m)(cos theta_j)
- * for coeffs[bw-m]; sin_values[2bw] = sin of ArcCosEvalPts(2bw), read for odd m
- * only. scratch 2bw. dct_plan: FFTW_REDFT01 of length 2bw, run from scratch
- * to result: sphtrans_plan_dct(bw, scratch, result, FFTW_REDFT01, 0). */
+ * for coeffs[bw-m]; sin_values[2bw] = sin of ArcCosEvalPts(2bw), read for
+ * odd m only. scratch 2bw. dct_plan: FFTW_REDFT01 of length 2bw, run from
+ * scratch to result:
+ * sphtrans_plan_dct(bw, scratch, result, FFTW_REDFT01, 0). */
 void InvSemiNaiveReduced(double *coeffs, int bw, int m, double *result,
                          double *trans_cospml_table, double *sin_values,
                          double *scratch, fftw_plan *dct_plan);
@@ -147,7 +148,8 @@ void Naive_SynthesizeX(double *coeffs, int bw, int m, double *result,
  * cosine tables of orders below it (0 <= first_naive_order <= bw), and of
  * the cosine tables of all orders. A table block (tablespace, and the same
  * for transtablespace) holds Reduced_YlmTableSize + Reduced_Naive_TableSize.
- * int: the sums pass INT_MAX above bw = 1289 (all naive), 2343 (all cosine). */
+ * They are int: the sums pass INT_MAX above bw = 1289 (every order naive)
+ * and bw = 2343 (every order seminaive). */
 int Reduced_Naive_TableSize(int bw, int first_naive_order);
 int Reduced_YlmTableSize(int bw, int first_naive_order);
 int Ylm_TableSize(int bw);
