@@ -10,6 +10,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+# The archive defines no global name beyond the header's and the library's own
+# namespace: a stray one would clash with a user's name at link time.
+archive="$(find "$work/prefix" -name libsphtrans.a)"
+sed -nE 's/^[a-z][a-z *]* \**([A-Za-z_0-9]+)\(.*/\1/p' "$work/prefix/include/sphtrans.h" |
+  sort -u >"$work/declared"
+nm -g --defined-only "$archive" | awk 'NF == 3 && $3 !~ /15sphtrans_detail/ {print $3}' |
+  sort -u >"$work/defined"
+stray="$(comm -13 "$work/declared" "$work/defined")"
+if [ -n "$stray" ]; then
+  echo "libsphtrans.a defines names that sphtrans.h does not declare:" $stray >&2
+  exit 1
+fi
 mkdir "$work/src"
 cp "$here/CMakeLists.txt" "$here/roundtrip.c" "$work/src/"
 
