@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh g++ cmake make pkg-config libfftw3-dev googletest libgtest-dev \
-  libbenchmark-dev octave octave-dev
+  octave octave-dev
 jobs="$(nproc)"
 
 cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=Release -DSPHTRANS_WERROR=ON >/dev/null
