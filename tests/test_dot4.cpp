@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <vector>
 
 #include "dot4.hpp"
+#include "testutil.hpp"
 
 namespace {
 
@@ -17,18 +16,18 @@ using sphtrans_detail::PartialSums;
 using sphtrans_detail::partial_sums4;
 using sphtrans_detail::partial_sums4_unit;
 
-bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+bool same_bits(double x, double y) { return sphtrans_test::bits_of(x) == sphtrans_test::bits_of(y); }
 
 TEST(Dot4, UnitStrideLanesMatchScalarScheme) {
-  std::mt19937_64 rng(20261221);
-  std::uniform_real_distribution<double> mant(-1.0, 1.0);
-  std::uniform_int_distribution<int> expo(-40, 40);
+  sphtrans_test::Random rng(20261221);
+  // Mantissas in [-1, 1) scaled by 2^-40 .. 2^40.
+  auto wide = [&rng] { return std::ldexp(rng.uniform(), int(rng.raw() % 81) - 40); };
   for (int n = 0; n <= 67; ++n) {
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<double> a(std::size_t(n) + 1), b(std::size_t(n) + 1);
-      for (int i = 0; i < n; ++i) {
-        a[i] = std::ldexp(mant(rng), expo(rng));
-        b[i] = std::ldexp(mant(rng), expo(rng));
+      for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        a[i] = wide();
+        b[i] = wide();
         if (trial == 1) b[i] = -0.0;  // sums of signed zeros
       }
       const PartialSums s = partial_sums4(a.data(), 1, b.data(), 1, n);

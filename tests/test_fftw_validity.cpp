@@ -61,16 +61,16 @@ std::string placement_name(const Placement &p) {
 struct Inputs {
   int bw;
   std::vector<double> grid_re, grid_im, coeffs_re, coeffs_im;
-  Buffer weights;
+  GuardedBuffer weights;
   MemoTables tables;
-  Buffer order0_table, order0_scratch;
+  GuardedBuffer order0_table, order0_scratch;
   explicit Inputs(int bw_)
       : bw(bw_),
         weights(4 * std::size_t(bw_)),
         tables(bw_, bw_, 0),
         order0_table(std::size_t(TableSize(0, bw_))),
         order0_scratch(9 * std::size_t(bw_)) {
-    Rng rng(0xA11CE000u + unsigned(bw));
+    Random rng(0xA11CE000u + unsigned(bw));
     grid_re.resize(grid_size(bw));
     grid_im.resize(grid_size(bw));
     for (std::size_t i = 0; i < grid_size(bw); ++i) {
@@ -100,7 +100,7 @@ Outcome run(Kind k, Inputs &s, const Placement &p) {
   in.re.copy_from((forward || zonal) ? s.grid_re.data() : s.coeffs_re.data());
   in.im.copy_from((forward || zonal) ? s.grid_im.data() : s.coeffs_im.data());
   out.fill(std::nan(""));
-  Buffer scratch(scratch_for(k, bw), p.scratch);
+  GuardedBuffer scratch(scratch_for(k, bw), p.scratch);
   scratch.fill(std::nan(""));
 
   Outcome o;
@@ -118,20 +118,20 @@ Outcome run(Kind k, Inputs &s, const Placement &p) {
       o.plans = run_fzt_memo(bw, ir, ii, orr, oi, s.order0_table.data(), sc, 0, s.weights.data());
       break;
   }
-  for (Buffer *b : {&in.re, &in.im, &out.re, &out.im, &scratch}) {
-    const std::string d = b->damage();
+  for (GuardedBuffer *b : {&in.re, &in.im, &out.re, &out.im, &scratch}) {
+    const std::string d = b->guard_damage();
     EXPECT_TRUE(d.empty()) << name(k) << "(bw=" << bw << ", " << placement_name(p)
                            << ") damaged a buffer: " << d;
   }
-  o.re = out.re.copy();
-  o.im = out.im.copy();
+  o.re = out.re.snapshot();
+  o.im = out.im.snapshot();
   return o;
 }
 
 // What fftw_alignment_of reports for the arrays each transform runs its
 // plans on, in one placement.
 std::string alignment_line(int bw, const Placement &p) {
-  Buffer scratch(scratch_size::fst_fly(bw, bw), p.scratch), arrays(16, p.arrays);
+  GuardedBuffer scratch(scratch_size::fst_fly(bw, bw), p.scratch), arrays(16, p.arrays);
   double *s = scratch.data();
   auto a = [](double *q) { return std::to_string(fftw_alignment_of(q)); };
   return "bw " + std::to_string(bw) + ", " + placement_name(p) + ": fftw_alignment_of samples " +
@@ -152,20 +152,20 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
   for (Kind k : kKinds) {
     const Outcome ref = run(k, inputs, kPlacements[0]);
     const std::size_t n = ref.re.size();
-    const double scale = std::max(max_abs(n, ref.re), max_abs(n, ref.im));
-    ASSERT_EQ(std::min(first_nonfinite(n, ref.re), first_nonfinite(n, ref.im)), n)
+    const double scale = std::max(max_abs(ref.re, n), max_abs(ref.im, n));
+    ASSERT_EQ(std::min(first_nonfinite(ref.re, n), first_nonfinite(ref.im, n)), n)
         << name(k) << "(bw=" << bw << ") left an output unwritten";
     std::string status = std::string(name(k)) + " bw " + std::to_string(bw) + ":";
     for (const Placement &p : kPlacements) {
       if (&p == &kPlacements[0]) continue;
       const Outcome o = run(k, inputs, p);
-      const Worst wr = worst_difference(n, o.re, ref.re), wi = worst_difference(n, o.im, ref.im);
+      const Worst wr = worst_difference(o.re, ref.re, n), wi = worst_difference(o.im, ref.im, n);
       EXPECT_TRUE(wr.finite && wi.finite && std::max(wr.err, wi.err) <= kPlacementTol * bw * scale)
           << name(k) << "(bw=" << bw << ", " << placement_name(p)
           << ") differs from the aligned placement by " << std::max(wr.err, wi.err) << " (largest output "
           << scale << ") at index " << (wr.err > wi.err ? wr.index : wi.index);
       const bool same_plans = o.plans == ref.plans;
-      const bool same = same_bits(n, o.re.data(), ref.re.data()) && same_bits(n, o.im.data(), ref.im.data());
+      const bool same = same_bits(o.re.data(), ref.re.data(), n) && same_bits(o.im.data(), ref.im.data(), n);
       EXPECT_TRUE(same || !same_plans) << name(k) << "(bw=" << bw << ", " << placement_name(p)
                                        << ") ran the aligned placement's plans but gave other bits";
       std::string which;
