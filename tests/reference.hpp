@@ -126,11 +126,16 @@ inline std::vector<ld> quadrature(int m, int bw, const double *data, const doubl
 // Chebyshev nodes, times 1/sqrt(bw), index 0 also times the P(0, 0) constant.
 // The node values are taken at the sample-point angles while the cosine
 // kernel uses the exact pi, as the library's builder does with FFTW.
-inline std::vector<ld> cosine_table(int m, int bw) {
+// With rounded_nodes the functions are taken at the double cosines of the
+// double node angles, as the library's builder evaluates them: that leaves out
+// the rounding of the points, which near the poles grows like l^2 in P(l, m).
+inline std::vector<ld> cosine_table(int m, int bw, bool rounded_nodes = false) {
   std::vector<std::vector<ld>> f(sz(bw));  // f[j][l - m]
   for (int j = 0; j < bw; ++j) {
-    const ld t = cheb_node_samples(j, bw);
-    f[sz(j)] = legendre_column(m, bw - 1, t);
+    const ld t = rounded_nodes ? ld((double(2 * j + 1) * 3.14159265358979) / double(2 * bw))
+                               : cheb_node_samples(j, bw);
+    const ld x = rounded_nodes ? ld(std::cos(double(t))) : std::cos(t);
+    f[sz(j)] = legendre_column_xs(m, bw - 1, x, std::sin(t));
     if (m % 2 == 1)
       for (ld &v : f[sz(j)]) v /= std::sin(t);
   }
