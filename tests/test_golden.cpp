@@ -1,11 +1,14 @@
-// The library's numerical contract held bit for bit by golden values
-// (tests/golden/golden_values.hpp), derived by a script from the stated
-// arithmetic apart from the library's code, each also checked here to lie
-// within a few units in the last place of the exact value.
-// Values that pass through sin, cos, pow or FFTW hold only on the platform
-// they were made on; elsewhere these tests say why and skip.
+// The library's numerical contract held bit for bit. Two kinds of evidence:
+// - golden values (tests/golden/golden_values.hpp), derived by a script from
+//   the stated arithmetic apart from the library's code, each also checked
+//   here to lie within a few units in the last place of the exact value;
+// - golden hashes of the output bits of every transform on fixed inputs,
+//   recorded below.
+// Values that pass through sin, cos, pow or FFTW, and every hash, hold only on
+// the platform they were made on; elsewhere these tests say why and skip.
 #include <gnu/libc-version.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -201,5 +204,463 @@ TEST(GoldenValues, CosineTablesOfBandwidthEight) {
           << hex(t.entries[i]);
   }
 }
+
+// ---- golden hashes -------------------------------------------------------------
+
+// FNV-1a over the bytes of both parts.
+std::uint64_t hash_of(const Pair &p) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (const GuardedBuffer *part : {&p.re, &p.im})
+    for (std::size_t i = 0; i < part->size(); ++i) {
+      const std::uint64_t bits = bits_of((*part)[i]);
+      for (int b = 0; b < 64; b += 8) h = (h ^ ((bits >> b) & 0xFF)) * 1099511628211ULL;
+    }
+  return h;
+}
+
+struct Recorded {
+  const char *function;
+  int bw, real_data, first_naive_order;  // zonal transforms and convolutions: bw
+  std::uint64_t hash;
+};
+
+std::string row(const Recorded &r) {
+  char text[128];
+  std::snprintf(text, sizeof text, "    {\"%s\", %d, %d, %d, 0x%016llxULL},", r.function, r.bw, r.real_data,
+                r.first_naive_order, static_cast<unsigned long long>(r.hash));
+  return text;
+}
+
+// The output bits of every transform, both variants, on the fixed inputs of
+// hashes_of below. A change of any of these hashes is a change of the
+// library's numerical contract. To re-record them, on the platform of
+// golden::kDerivedOn and only when the contract is meant to change, run
+//   SPHTRANS_GOLDEN_PRINT=1 build/ci/tests/test_golden --gtest_filter='*GoldenHashes*'
+// and paste the rows it prints here.
+const Recorded kRecorded[] = {
+    {"InvFST_semi_fly", 1, 0, 0, 0x7de47da4ae404013ULL},
+    {"FST_semi_fly", 1, 0, 0, 0x89ae58ebb1756426ULL},
+    {"InvFST_semi_memo", 1, 0, 0, 0x7de47da4ae404013ULL},
+    {"FST_semi_memo", 1, 0, 0, 0x89ae58ebb1756426ULL},
+    {"InvFST_semi_fly", 1, 1, 0, 0x7de47da4ae404013ULL},
+    {"FST_semi_fly", 1, 1, 0, 0x89ae58ebb1756426ULL},
+    {"InvFST_semi_memo", 1, 1, 0, 0x7de47da4ae404013ULL},
+    {"FST_semi_memo", 1, 1, 0, 0x89ae58ebb1756426ULL},
+    {"InvFST_semi_fly", 1, 0, 1, 0xfd443a5c509acff3ULL},
+    {"FST_semi_fly", 1, 0, 1, 0xee1c7b5378fb7f9aULL},
+    {"InvFST_semi_memo", 1, 0, 1, 0xfd443a5c509acff3ULL},
+    {"FST_semi_memo", 1, 0, 1, 0xee1c7b5378fb7f9aULL},
+    {"InvFST_semi_fly", 1, 1, 1, 0xfd443a5c509acff3ULL},
+    {"FST_semi_fly", 1, 1, 1, 0xee1c7b5378fb7f9aULL},
+    {"InvFST_semi_memo", 1, 1, 1, 0xfd443a5c509acff3ULL},
+    {"FST_semi_memo", 1, 1, 1, 0xee1c7b5378fb7f9aULL},
+    {"FZT_semi_fly", 1, 0, 1, 0xee1c7b5378fb7f9aULL},
+    {"FZT_semi_memo", 1, 0, 1, 0xee1c7b5378fb7f9aULL},
+    {"FZT_semi_fly", 1, 1, 1, 0x653066836887b3c8ULL},
+    {"FZT_semi_memo", 1, 1, 1, 0x653066836887b3c8ULL},
+    {"Conv2Sphere_semi_fly", 1, 1, 1, 0x571f35d494638fcbULL},
+    {"Conv2Sphere_semi_memo", 1, 1, 1, 0x571f35d494638fcbULL},
+    {"InvFST_semi_fly", 2, 0, 0, 0x75eb2123bd8de58aULL},
+    {"FST_semi_fly", 2, 0, 0, 0x3675a9129209a717ULL},
+    {"InvFST_semi_memo", 2, 0, 0, 0x75eb2123bd8de58aULL},
+    {"FST_semi_memo", 2, 0, 0, 0x3675a9129209a717ULL},
+    {"InvFST_semi_fly", 2, 1, 0, 0x399838df9e69ea0aULL},
+    {"FST_semi_fly", 2, 1, 0, 0xbf5ad83e9028a731ULL},
+    {"InvFST_semi_memo", 2, 1, 0, 0x399838df9e69ea0aULL},
+    {"FST_semi_memo", 2, 1, 0, 0xbf5ad83e9028a731ULL},
+    {"InvFST_semi_fly", 2, 0, 1, 0xe71bce2fb1e584efULL},
+    {"FST_semi_fly", 2, 0, 1, 0x58c9cd3afc887927ULL},
+    {"InvFST_semi_memo", 2, 0, 1, 0xe71bce2fb1e584efULL},
+    {"FST_semi_memo", 2, 0, 1, 0x58c9cd3afc887927ULL},
+    {"InvFST_semi_fly", 2, 1, 1, 0x56b9189eee947872ULL},
+    {"FST_semi_fly", 2, 1, 1, 0x2d8311f61cf45701ULL},
+    {"InvFST_semi_memo", 2, 1, 1, 0x56b9189eee947872ULL},
+    {"FST_semi_memo", 2, 1, 1, 0x2d8311f61cf45701ULL},
+    {"InvFST_semi_fly", 2, 0, 2, 0xba062e4733a6752cULL},
+    {"FST_semi_fly", 2, 0, 2, 0x90deb320c55c5485ULL},
+    {"InvFST_semi_memo", 2, 0, 2, 0xba062e4733a6752cULL},
+    {"FST_semi_memo", 2, 0, 2, 0x90deb320c55c5485ULL},
+    {"InvFST_semi_fly", 2, 1, 2, 0x6d031ebae7530070ULL},
+    {"FST_semi_fly", 2, 1, 2, 0xc273e6cb006c8271ULL},
+    {"InvFST_semi_memo", 2, 1, 2, 0x6d031ebae7530070ULL},
+    {"FST_semi_memo", 2, 1, 2, 0xc273e6cb006c8271ULL},
+    {"FZT_semi_fly", 2, 0, 2, 0x99c079d125557b91ULL},
+    {"FZT_semi_memo", 2, 0, 2, 0x99c079d125557b91ULL},
+    {"FZT_semi_fly", 2, 1, 2, 0x97bae4cb2b8a9ea1ULL},
+    {"FZT_semi_memo", 2, 1, 2, 0x97bae4cb2b8a9ea1ULL},
+    {"Conv2Sphere_semi_fly", 2, 1, 2, 0xb0a0ce119acf846eULL},
+    {"Conv2Sphere_semi_memo", 2, 1, 2, 0xb0a0ce119acf846eULL},
+    {"InvFST_semi_fly", 3, 0, 0, 0xacb470edc6c6695dULL},
+    {"FST_semi_fly", 3, 0, 0, 0x5880e003bddbddceULL},
+    {"InvFST_semi_memo", 3, 0, 0, 0xacb470edc6c6695dULL},
+    {"FST_semi_memo", 3, 0, 0, 0x5880e003bddbddceULL},
+    {"InvFST_semi_fly", 3, 1, 0, 0xa0abf3d2ae73584fULL},
+    {"FST_semi_fly", 3, 1, 0, 0x3c12fa526a663965ULL},
+    {"InvFST_semi_memo", 3, 1, 0, 0xa0abf3d2ae73584fULL},
+    {"FST_semi_memo", 3, 1, 0, 0x3c12fa526a663965ULL},
+    {"InvFST_semi_fly", 3, 0, 1, 0xd81916bf586f6931ULL},
+    {"FST_semi_fly", 3, 0, 1, 0x3c1ab461d948e677ULL},
+    {"InvFST_semi_memo", 3, 0, 1, 0xd81916bf586f6931ULL},
+    {"FST_semi_memo", 3, 0, 1, 0x3c1ab461d948e677ULL},
+    {"InvFST_semi_fly", 3, 1, 1, 0xc2cc7ce452862510ULL},
+    {"FST_semi_fly", 3, 1, 1, 0x813c52ed524a0e98ULL},
+    {"InvFST_semi_memo", 3, 1, 1, 0xc2cc7ce452862510ULL},
+    {"FST_semi_memo", 3, 1, 1, 0x813c52ed524a0e98ULL},
+    {"InvFST_semi_fly", 3, 0, 3, 0x1b9c7c317a062c6bULL},
+    {"FST_semi_fly", 3, 0, 3, 0xfacf220548940f51ULL},
+    {"InvFST_semi_memo", 3, 0, 3, 0x1b9c7c317a062c6bULL},
+    {"FST_semi_memo", 3, 0, 3, 0xfacf220548940f51ULL},
+    {"InvFST_semi_fly", 3, 1, 3, 0xde7b2dc0c935d336ULL},
+    {"FST_semi_fly", 3, 1, 3, 0x42efb9d09cad9964ULL},
+    {"InvFST_semi_memo", 3, 1, 3, 0xde7b2dc0c935d336ULL},
+    {"FST_semi_memo", 3, 1, 3, 0x42efb9d09cad9964ULL},
+    {"FZT_semi_fly", 3, 0, 3, 0x2606aeea3c4fec38ULL},
+    {"FZT_semi_memo", 3, 0, 3, 0x2606aeea3c4fec38ULL},
+    {"FZT_semi_fly", 3, 1, 3, 0x35bf3ed159ec90dbULL},
+    {"FZT_semi_memo", 3, 1, 3, 0x35bf3ed159ec90dbULL},
+    {"Conv2Sphere_semi_fly", 3, 1, 3, 0x8680c333f2cb77f3ULL},
+    {"Conv2Sphere_semi_memo", 3, 1, 3, 0x8680c333f2cb77f3ULL},
+    {"InvFST_semi_fly", 5, 0, 0, 0xc14cacec3672b945ULL},
+    {"FST_semi_fly", 5, 0, 0, 0x10f3fdfe025f2684ULL},
+    {"InvFST_semi_memo", 5, 0, 0, 0xc14cacec3672b945ULL},
+    {"FST_semi_memo", 5, 0, 0, 0x10f3fdfe025f2684ULL},
+    {"InvFST_semi_fly", 5, 1, 0, 0x685f3cc9205b5f46ULL},
+    {"FST_semi_fly", 5, 1, 0, 0x68a9c810ced5cd7bULL},
+    {"InvFST_semi_memo", 5, 1, 0, 0x685f3cc9205b5f46ULL},
+    {"FST_semi_memo", 5, 1, 0, 0x68a9c810ced5cd7bULL},
+    {"InvFST_semi_fly", 5, 0, 2, 0x79587d70b24ab972ULL},
+    {"FST_semi_fly", 5, 0, 2, 0xae42a59f4b7cfcedULL},
+    {"InvFST_semi_memo", 5, 0, 2, 0x79587d70b24ab972ULL},
+    {"FST_semi_memo", 5, 0, 2, 0xae42a59f4b7cfcedULL},
+    {"InvFST_semi_fly", 5, 1, 2, 0x12514194e3c1aa5aULL},
+    {"FST_semi_fly", 5, 1, 2, 0x933f8e570067cd0bULL},
+    {"InvFST_semi_memo", 5, 1, 2, 0x12514194e3c1aa5aULL},
+    {"FST_semi_memo", 5, 1, 2, 0x933f8e570067cd0bULL},
+    {"InvFST_semi_fly", 5, 0, 5, 0x64323c312aae956eULL},
+    {"FST_semi_fly", 5, 0, 5, 0xd09815ec4e9a676fULL},
+    {"InvFST_semi_memo", 5, 0, 5, 0x64323c312aae956eULL},
+    {"FST_semi_memo", 5, 0, 5, 0xd09815ec4e9a676fULL},
+    {"InvFST_semi_fly", 5, 1, 5, 0x20994e15af7c80f5ULL},
+    {"FST_semi_fly", 5, 1, 5, 0x814f474f67f28afbULL},
+    {"InvFST_semi_memo", 5, 1, 5, 0x20994e15af7c80f5ULL},
+    {"FST_semi_memo", 5, 1, 5, 0x814f474f67f28afbULL},
+    {"FZT_semi_fly", 5, 0, 5, 0x4d0f045220a8a4c0ULL},
+    {"FZT_semi_memo", 5, 0, 5, 0x4d0f045220a8a4c0ULL},
+    {"FZT_semi_fly", 5, 1, 5, 0x3a4db2567006f7b4ULL},
+    {"FZT_semi_memo", 5, 1, 5, 0x3a4db2567006f7b4ULL},
+    {"Conv2Sphere_semi_fly", 5, 1, 5, 0x7bd0a6a15ac7edafULL},
+    {"Conv2Sphere_semi_memo", 5, 1, 5, 0x7bd0a6a15ac7edafULL},
+    {"InvFST_semi_fly", 8, 0, 0, 0x389c52c990c43b68ULL},
+    {"FST_semi_fly", 8, 0, 0, 0xba175f02aeb2dac5ULL},
+    {"InvFST_semi_memo", 8, 0, 0, 0x389c52c990c43b68ULL},
+    {"FST_semi_memo", 8, 0, 0, 0xba175f02aeb2dac5ULL},
+    {"InvFST_semi_fly", 8, 1, 0, 0xad376b51dd6f67f5ULL},
+    {"FST_semi_fly", 8, 1, 0, 0xa209c45f62aa06dfULL},
+    {"InvFST_semi_memo", 8, 1, 0, 0xad376b51dd6f67f5ULL},
+    {"FST_semi_memo", 8, 1, 0, 0xa209c45f62aa06dfULL},
+    {"InvFST_semi_fly", 8, 0, 4, 0x1bde94f5173fb3c7ULL},
+    {"FST_semi_fly", 8, 0, 4, 0xbc953e5e522beacdULL},
+    {"InvFST_semi_memo", 8, 0, 4, 0x1bde94f5173fb3c7ULL},
+    {"FST_semi_memo", 8, 0, 4, 0xbc953e5e522beacdULL},
+    {"InvFST_semi_fly", 8, 1, 4, 0xf8845c3320c0ced4ULL},
+    {"FST_semi_fly", 8, 1, 4, 0xfa58c17f9ca24608ULL},
+    {"InvFST_semi_memo", 8, 1, 4, 0xf8845c3320c0ced4ULL},
+    {"FST_semi_memo", 8, 1, 4, 0xfa58c17f9ca24608ULL},
+    {"InvFST_semi_fly", 8, 0, 8, 0x32c5a4c3ab733105ULL},
+    {"FST_semi_fly", 8, 0, 8, 0xdb070416906d68fbULL},
+    {"InvFST_semi_memo", 8, 0, 8, 0x32c5a4c3ab733105ULL},
+    {"FST_semi_memo", 8, 0, 8, 0xdb070416906d68fbULL},
+    {"InvFST_semi_fly", 8, 1, 8, 0x8ffe09187314a058ULL},
+    {"FST_semi_fly", 8, 1, 8, 0x4ada9fbdbdad37b4ULL},
+    {"InvFST_semi_memo", 8, 1, 8, 0x8ffe09187314a058ULL},
+    {"FST_semi_memo", 8, 1, 8, 0x4ada9fbdbdad37b4ULL},
+    {"FZT_semi_fly", 8, 0, 8, 0xca48e52873699f0bULL},
+    {"FZT_semi_memo", 8, 0, 8, 0xca48e52873699f0bULL},
+    {"FZT_semi_fly", 8, 1, 8, 0x50644464087b6bc0ULL},
+    {"FZT_semi_memo", 8, 1, 8, 0x50644464087b6bc0ULL},
+    {"Conv2Sphere_semi_fly", 8, 1, 8, 0xa4df9cf755c333ceULL},
+    {"Conv2Sphere_semi_memo", 8, 1, 8, 0xa4df9cf755c333ceULL},
+    {"InvFST_semi_fly", 13, 0, 0, 0xd0e315e1ae4248cdULL},
+    {"FST_semi_fly", 13, 0, 0, 0xb13e8665b6af77e5ULL},
+    {"InvFST_semi_memo", 13, 0, 0, 0xd0e315e1ae4248cdULL},
+    {"FST_semi_memo", 13, 0, 0, 0xb13e8665b6af77e5ULL},
+    {"InvFST_semi_fly", 13, 1, 0, 0xbf2de768c830d1afULL},
+    {"FST_semi_fly", 13, 1, 0, 0x51b75f6ea3266825ULL},
+    {"InvFST_semi_memo", 13, 1, 0, 0xbf2de768c830d1afULL},
+    {"FST_semi_memo", 13, 1, 0, 0x51b75f6ea3266825ULL},
+    {"InvFST_semi_fly", 13, 0, 6, 0x1881f4a87c899facULL},
+    {"FST_semi_fly", 13, 0, 6, 0xd11d6c72683a3b82ULL},
+    {"InvFST_semi_memo", 13, 0, 6, 0x1881f4a87c899facULL},
+    {"FST_semi_memo", 13, 0, 6, 0xd11d6c72683a3b82ULL},
+    {"InvFST_semi_fly", 13, 1, 6, 0xbd579b4ddce7f580ULL},
+    {"FST_semi_fly", 13, 1, 6, 0x541723bef31f33b0ULL},
+    {"InvFST_semi_memo", 13, 1, 6, 0xbd579b4ddce7f580ULL},
+    {"FST_semi_memo", 13, 1, 6, 0x541723bef31f33b0ULL},
+    {"InvFST_semi_fly", 13, 0, 13, 0xd83ed75e20094a00ULL},
+    {"FST_semi_fly", 13, 0, 13, 0xda5ce7ee0e1742ebULL},
+    {"InvFST_semi_memo", 13, 0, 13, 0xd83ed75e20094a00ULL},
+    {"FST_semi_memo", 13, 0, 13, 0xda5ce7ee0e1742ebULL},
+    {"InvFST_semi_fly", 13, 1, 13, 0xd56a70972119f7a6ULL},
+    {"FST_semi_fly", 13, 1, 13, 0x6e31ef066bae76acULL},
+    {"InvFST_semi_memo", 13, 1, 13, 0xd56a70972119f7a6ULL},
+    {"FST_semi_memo", 13, 1, 13, 0x6e31ef066bae76acULL},
+    {"FZT_semi_fly", 13, 0, 13, 0x7c9decc9d9bbcedbULL},
+    {"FZT_semi_memo", 13, 0, 13, 0x7c9decc9d9bbcedbULL},
+    {"FZT_semi_fly", 13, 1, 13, 0x14542dcf8ea5c6bfULL},
+    {"FZT_semi_memo", 13, 1, 13, 0x14542dcf8ea5c6bfULL},
+    {"Conv2Sphere_semi_fly", 13, 1, 13, 0x6cfd1bea23fadaf8ULL},
+    {"Conv2Sphere_semi_memo", 13, 1, 13, 0x6cfd1bea23fadaf8ULL},
+    {"InvFST_semi_fly", 16, 0, 0, 0xbfc242934b2258adULL},
+    {"FST_semi_fly", 16, 0, 0, 0x0b9d3d0153267f48ULL},
+    {"InvFST_semi_memo", 16, 0, 0, 0xbfc242934b2258adULL},
+    {"FST_semi_memo", 16, 0, 0, 0x0b9d3d0153267f48ULL},
+    {"InvFST_semi_fly", 16, 1, 0, 0xa53ceb5c182e33c3ULL},
+    {"FST_semi_fly", 16, 1, 0, 0x038a8389ab57b208ULL},
+    {"InvFST_semi_memo", 16, 1, 0, 0xa53ceb5c182e33c3ULL},
+    {"FST_semi_memo", 16, 1, 0, 0x038a8389ab57b208ULL},
+    {"InvFST_semi_fly", 16, 0, 8, 0x5882b51941224457ULL},
+    {"FST_semi_fly", 16, 0, 8, 0x5a41e2e521f884aeULL},
+    {"InvFST_semi_memo", 16, 0, 8, 0x5882b51941224457ULL},
+    {"FST_semi_memo", 16, 0, 8, 0x5a41e2e521f884aeULL},
+    {"InvFST_semi_fly", 16, 1, 8, 0xd7c2583da76f6731ULL},
+    {"FST_semi_fly", 16, 1, 8, 0x5148b2d8edc7c596ULL},
+    {"InvFST_semi_memo", 16, 1, 8, 0xd7c2583da76f6731ULL},
+    {"FST_semi_memo", 16, 1, 8, 0x5148b2d8edc7c596ULL},
+    {"InvFST_semi_fly", 16, 0, 16, 0xf86ae45e6369a782ULL},
+    {"FST_semi_fly", 16, 0, 16, 0x3b1e3c81335b1bbaULL},
+    {"InvFST_semi_memo", 16, 0, 16, 0xf86ae45e6369a782ULL},
+    {"FST_semi_memo", 16, 0, 16, 0x3b1e3c81335b1bbaULL},
+    {"InvFST_semi_fly", 16, 1, 16, 0x7b68316010d0e996ULL},
+    {"FST_semi_fly", 16, 1, 16, 0x6ffbedbe55ec6456ULL},
+    {"InvFST_semi_memo", 16, 1, 16, 0x7b68316010d0e996ULL},
+    {"FST_semi_memo", 16, 1, 16, 0x6ffbedbe55ec6456ULL},
+    {"FZT_semi_fly", 16, 0, 16, 0xfe7d245d32fe971fULL},
+    {"FZT_semi_memo", 16, 0, 16, 0xfe7d245d32fe971fULL},
+    {"FZT_semi_fly", 16, 1, 16, 0x31ba639bbdc6d516ULL},
+    {"FZT_semi_memo", 16, 1, 16, 0x31ba639bbdc6d516ULL},
+    {"Conv2Sphere_semi_fly", 16, 1, 16, 0xa49bc9675cb592c5ULL},
+    {"Conv2Sphere_semi_memo", 16, 1, 16, 0xa49bc9675cb592c5ULL},
+    {"InvFST_semi_fly", 21, 0, 0, 0xa65355ebf57b08daULL},
+    {"FST_semi_fly", 21, 0, 0, 0xc7208bfbf269a8a7ULL},
+    {"InvFST_semi_memo", 21, 0, 0, 0xa65355ebf57b08daULL},
+    {"FST_semi_memo", 21, 0, 0, 0xc7208bfbf269a8a7ULL},
+    {"InvFST_semi_fly", 21, 1, 0, 0x45913f2ce8a75ff9ULL},
+    {"FST_semi_fly", 21, 1, 0, 0xb2f90632d965feabULL},
+    {"InvFST_semi_memo", 21, 1, 0, 0x45913f2ce8a75ff9ULL},
+    {"FST_semi_memo", 21, 1, 0, 0xb2f90632d965feabULL},
+    {"InvFST_semi_fly", 21, 0, 10, 0xf24a75c8a8a7aee0ULL},
+    {"FST_semi_fly", 21, 0, 10, 0x76261b4ad5d109d3ULL},
+    {"InvFST_semi_memo", 21, 0, 10, 0xf24a75c8a8a7aee0ULL},
+    {"FST_semi_memo", 21, 0, 10, 0x76261b4ad5d109d3ULL},
+    {"InvFST_semi_fly", 21, 1, 10, 0x311dd77cdab2c63aULL},
+    {"FST_semi_fly", 21, 1, 10, 0xe3d42761a5f34213ULL},
+    {"InvFST_semi_memo", 21, 1, 10, 0x311dd77cdab2c63aULL},
+    {"FST_semi_memo", 21, 1, 10, 0xe3d42761a5f34213ULL},
+    {"InvFST_semi_fly", 21, 0, 21, 0xd303b51dd970789cULL},
+    {"FST_semi_fly", 21, 0, 21, 0x90390f35e55e7296ULL},
+    {"InvFST_semi_memo", 21, 0, 21, 0xd303b51dd970789cULL},
+    {"FST_semi_memo", 21, 0, 21, 0x90390f35e55e7296ULL},
+    {"InvFST_semi_fly", 21, 1, 21, 0x39064581502fef50ULL},
+    {"FST_semi_fly", 21, 1, 21, 0x28fbbbcca8c2bd43ULL},
+    {"InvFST_semi_memo", 21, 1, 21, 0x39064581502fef50ULL},
+    {"FST_semi_memo", 21, 1, 21, 0x28fbbbcca8c2bd43ULL},
+    {"FZT_semi_fly", 21, 0, 21, 0xc0ebc544d2224261ULL},
+    {"FZT_semi_memo", 21, 0, 21, 0xc0ebc544d2224261ULL},
+    {"FZT_semi_fly", 21, 1, 21, 0x1711b35399452cb1ULL},
+    {"FZT_semi_memo", 21, 1, 21, 0x1711b35399452cb1ULL},
+    {"Conv2Sphere_semi_fly", 21, 1, 21, 0x3a5a79e15ee04ef4ULL},
+    {"Conv2Sphere_semi_memo", 21, 1, 21, 0x3a5a79e15ee04ef4ULL},
+    {"InvFST_semi_fly", 32, 0, 0, 0xd8b596a047b48c67ULL},
+    {"FST_semi_fly", 32, 0, 0, 0x594b1236b182f696ULL},
+    {"InvFST_semi_memo", 32, 0, 0, 0xd8b596a047b48c67ULL},
+    {"FST_semi_memo", 32, 0, 0, 0x594b1236b182f696ULL},
+    {"InvFST_semi_fly", 32, 1, 0, 0xa99050b7e1c5bec2ULL},
+    {"FST_semi_fly", 32, 1, 0, 0x770f5c461eb60ad1ULL},
+    {"InvFST_semi_memo", 32, 1, 0, 0xa99050b7e1c5bec2ULL},
+    {"FST_semi_memo", 32, 1, 0, 0x770f5c461eb60ad1ULL},
+    {"InvFST_semi_fly", 32, 0, 16, 0xa9a12e220241a0f8ULL},
+    {"FST_semi_fly", 32, 0, 16, 0x88089512a3c49603ULL},
+    {"InvFST_semi_memo", 32, 0, 16, 0xa9a12e220241a0f8ULL},
+    {"FST_semi_memo", 32, 0, 16, 0x88089512a3c49603ULL},
+    {"InvFST_semi_fly", 32, 1, 16, 0xda0b121c4d56b9d4ULL},
+    {"FST_semi_fly", 32, 1, 16, 0x43b716450cccb08bULL},
+    {"InvFST_semi_memo", 32, 1, 16, 0xda0b121c4d56b9d4ULL},
+    {"FST_semi_memo", 32, 1, 16, 0x43b716450cccb08bULL},
+    {"InvFST_semi_fly", 32, 0, 32, 0xdf1e5f08922acf6cULL},
+    {"FST_semi_fly", 32, 0, 32, 0x4474ba0777a7c28eULL},
+    {"InvFST_semi_memo", 32, 0, 32, 0xdf1e5f08922acf6cULL},
+    {"FST_semi_memo", 32, 0, 32, 0x4474ba0777a7c28eULL},
+    {"InvFST_semi_fly", 32, 1, 32, 0x029a15426b591ae8ULL},
+    {"FST_semi_fly", 32, 1, 32, 0x174bf351ed647bd3ULL},
+    {"InvFST_semi_memo", 32, 1, 32, 0x029a15426b591ae8ULL},
+    {"FST_semi_memo", 32, 1, 32, 0x174bf351ed647bd3ULL},
+    {"FZT_semi_fly", 32, 0, 32, 0x6b7b25b1da40dfcaULL},
+    {"FZT_semi_memo", 32, 0, 32, 0x6b7b25b1da40dfcaULL},
+    {"FZT_semi_fly", 32, 1, 32, 0x228bc56b70b261d0ULL},
+    {"FZT_semi_memo", 32, 1, 32, 0x228bc56b70b261d0ULL},
+    {"Conv2Sphere_semi_fly", 32, 1, 32, 0xced88ec10682779eULL},
+    {"Conv2Sphere_semi_memo", 32, 1, 32, 0xced88ec10682779eULL},
+    {"InvFST_semi_fly", 33, 0, 0, 0xc679b235cd00dd72ULL},
+    {"FST_semi_fly", 33, 0, 0, 0xa9c71bb355a207fdULL},
+    {"InvFST_semi_memo", 33, 0, 0, 0xc679b235cd00dd72ULL},
+    {"FST_semi_memo", 33, 0, 0, 0xa9c71bb355a207fdULL},
+    {"InvFST_semi_fly", 33, 1, 0, 0xa451655bcd1a9e3cULL},
+    {"FST_semi_fly", 33, 1, 0, 0xc1a6d2f5ebaedb8aULL},
+    {"InvFST_semi_memo", 33, 1, 0, 0xa451655bcd1a9e3cULL},
+    {"FST_semi_memo", 33, 1, 0, 0xc1a6d2f5ebaedb8aULL},
+    {"InvFST_semi_fly", 33, 0, 16, 0x5cc8b70b0af9480bULL},
+    {"FST_semi_fly", 33, 0, 16, 0xa5a9fb2ee18e2b9cULL},
+    {"InvFST_semi_memo", 33, 0, 16, 0x5cc8b70b0af9480bULL},
+    {"FST_semi_memo", 33, 0, 16, 0xa5a9fb2ee18e2b9cULL},
+    {"InvFST_semi_fly", 33, 1, 16, 0x30df8050015812e3ULL},
+    {"FST_semi_fly", 33, 1, 16, 0xf3287dc30e35e156ULL},
+    {"InvFST_semi_memo", 33, 1, 16, 0x30df8050015812e3ULL},
+    {"FST_semi_memo", 33, 1, 16, 0xf3287dc30e35e156ULL},
+    {"InvFST_semi_fly", 33, 0, 33, 0x2a8e76016244af45ULL},
+    {"FST_semi_fly", 33, 0, 33, 0x4c2bc039a4ccd4baULL},
+    {"InvFST_semi_memo", 33, 0, 33, 0x2a8e76016244af45ULL},
+    {"FST_semi_memo", 33, 0, 33, 0x4c2bc039a4ccd4baULL},
+    {"InvFST_semi_fly", 33, 1, 33, 0x537e3d342ed6eb1aULL},
+    {"FST_semi_fly", 33, 1, 33, 0x59f8975287c5d632ULL},
+    {"InvFST_semi_memo", 33, 1, 33, 0x537e3d342ed6eb1aULL},
+    {"FST_semi_memo", 33, 1, 33, 0x59f8975287c5d632ULL},
+    {"FZT_semi_fly", 33, 0, 33, 0xb58f208ad5e5ca55ULL},
+    {"FZT_semi_memo", 33, 0, 33, 0xb58f208ad5e5ca55ULL},
+    {"FZT_semi_fly", 33, 1, 33, 0xddefee9d8d2cdd42ULL},
+    {"FZT_semi_memo", 33, 1, 33, 0xddefee9d8d2cdd42ULL},
+    {"Conv2Sphere_semi_fly", 33, 1, 33, 0x8669b9b7edcfb07fULL},
+    {"Conv2Sphere_semi_memo", 33, 1, 33, 0x8669b9b7edcfb07fULL},
+    {"InvFST_semi_fly", 64, 0, 0, 0x681cce59b67c7465ULL},
+    {"FST_semi_fly", 64, 0, 0, 0x02da97268f266fd3ULL},
+    {"InvFST_semi_memo", 64, 0, 0, 0x681cce59b67c7465ULL},
+    {"FST_semi_memo", 64, 0, 0, 0x02da97268f266fd3ULL},
+    {"InvFST_semi_fly", 64, 1, 0, 0xaa6ec7997929adc8ULL},
+    {"FST_semi_fly", 64, 1, 0, 0xd01679328644b7dfULL},
+    {"InvFST_semi_memo", 64, 1, 0, 0xaa6ec7997929adc8ULL},
+    {"FST_semi_memo", 64, 1, 0, 0xd01679328644b7dfULL},
+    {"InvFST_semi_fly", 64, 0, 32, 0xa09611116184b7f3ULL},
+    {"FST_semi_fly", 64, 0, 32, 0xc90f02a60387994bULL},
+    {"InvFST_semi_memo", 64, 0, 32, 0xa09611116184b7f3ULL},
+    {"FST_semi_memo", 64, 0, 32, 0xc90f02a60387994bULL},
+    {"InvFST_semi_fly", 64, 1, 32, 0x4b448530fd36bb3bULL},
+    {"FST_semi_fly", 64, 1, 32, 0x1f568bfc70cfcd28ULL},
+    {"InvFST_semi_memo", 64, 1, 32, 0x4b448530fd36bb3bULL},
+    {"FST_semi_memo", 64, 1, 32, 0x1f568bfc70cfcd28ULL},
+    {"InvFST_semi_fly", 64, 0, 64, 0x3cf62aeca369911bULL},
+    {"FST_semi_fly", 64, 0, 64, 0x40606c195c144af3ULL},
+    {"InvFST_semi_memo", 64, 0, 64, 0x3cf62aeca369911bULL},
+    {"FST_semi_memo", 64, 0, 64, 0x40606c195c144af3ULL},
+    {"InvFST_semi_fly", 64, 1, 64, 0x0556a02bb6e6a1f6ULL},
+    {"FST_semi_fly", 64, 1, 64, 0xb8043c391223ee1cULL},
+    {"InvFST_semi_memo", 64, 1, 64, 0x0556a02bb6e6a1f6ULL},
+    {"FST_semi_memo", 64, 1, 64, 0xb8043c391223ee1cULL},
+    {"FZT_semi_fly", 64, 0, 64, 0x5933c2008d2c16ffULL},
+    {"FZT_semi_memo", 64, 0, 64, 0x5933c2008d2c16ffULL},
+    {"FZT_semi_fly", 64, 1, 64, 0xafeb4ed28b102b60ULL},
+    {"FZT_semi_memo", 64, 1, 64, 0xafeb4ed28b102b60ULL},
+    {"Conv2Sphere_semi_fly", 64, 1, 64, 0x8370a9cd8a023352ULL},
+    {"Conv2Sphere_semi_memo", 64, 1, 64, 0x8370a9cd8a023352ULL},
+};
+
+std::vector<int> naive_orders(int bw) {
+  std::vector<int> v{0, bw / 2, bw};
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+// Every case of one bandwidth. The inputs come from integer arithmetic and
+// exact scalings only, so they are the same bits everywhere: random samples and
+// coefficients, a real signal (imaginary part zero, as the convolution expects)
+// and a filter with a random imaginary part, which it must ignore.
+std::vector<Recorded> hashes_of(int bw) {
+  Random rng(0x601DE000u + unsigned(bw));
+  Grid grid(bw), signal(bw), filter(bw);
+  Coeffs coeffs(bw);
+  for (GuardedBuffer *b : {&grid.re, &grid.im, &coeffs.re, &coeffs.im, &signal.re, &filter.re, &filter.im})
+    for (double &x : *b) x = rng.uniform();
+  signal.im.fill(0.0);
+
+  std::vector<Recorded> out;
+  const Variant variants[] = {Variant::fly, Variant::memo};
+  for (int fno : naive_orders(bw)) {
+    Harness h(bw, fno);
+    for (int real_data : {0, 1})
+      for (Variant v : variants) {
+        Grid samples(bw);
+        samples.fill(std::nan(""));
+        h.inverse(v, coeffs.re.data(), coeffs.im.data(), samples.re.data(), samples.im.data(), real_data);
+        out.push_back({inverse_name(v), bw, real_data, fno, hash_of(samples)});
+        Coeffs c(bw);
+        c.fill(std::nan(""));
+        h.forward(v, grid.re.data(), grid.im.data(), c.re.data(), c.im.data(), real_data);
+        out.push_back({forward_name(v), bw, real_data, fno, hash_of(c)});
+      }
+  }
+
+  // The zonal transforms; the stored table is built at the alignment at which
+  // the fly variant builds its own.
+  GuardedBuffer weights(sz(4 * bw)), table(sz(TableSize(0, bw))), builder(sz(9 * bw));
+  makeweights(bw, weights.data());
+  CosPmlTableGen(bw, 0, table.data(), builder.data());
+  for (int real_data : {0, 1})
+    for (Variant v : variants) {
+      const bool fly = v == Variant::fly;
+      GuardedBuffer scratch(fly ? scratch_size::fzt_fly(bw) : scratch_size::fzt_memo(bw));
+      scratch.fill_nan();
+      Pair z(sz(bw));
+      z.fill(std::nan(""));
+      if (fly)
+        run_fzt_fly(bw, grid.re.data(), grid.im.data(), z.re.data(), z.im.data(), scratch.data(), real_data,
+                    weights.data());
+      else
+        run_fzt_memo(bw, grid.re.data(), grid.im.data(), z.re.data(), z.im.data(), table.data(), scratch.data(),
+                     real_data, weights.data());
+      out.push_back({fly ? "FZT_semi_fly" : "FZT_semi_memo", bw, real_data, bw, hash_of(z)});
+    }
+
+  for (Variant v : variants) {
+    const bool fly = v == Variant::fly;
+    GuardedBuffer scratch(fly ? scratch_size::conv_fly(bw) : scratch_size::conv_memo(bw));
+    scratch.fill_nan();
+    Grid result(bw);
+    result.fill(std::nan(""));
+    (fly ? Conv2Sphere_semi_fly : Conv2Sphere_semi_memo)(signal.re.data(), signal.im.data(), filter.re.data(),
+                                                         filter.im.data(), result.re.data(), result.im.data(),
+                                                         bw, scratch.data());
+    EXPECT_TRUE(scratch.guards_intact()) << "convolution, bw " << bw << ": " << scratch.guard_damage();
+    out.push_back({fly ? "Conv2Sphere_semi_fly" : "Conv2Sphere_semi_memo", bw, 1, bw, hash_of(result)});
+  }
+  return out;
+}
+
+class GoldenHashes : public ::testing::TestWithParam<int> {};
+
+TEST_P(GoldenHashes, OutputBitsAreTheRecordedOnes) {
+  const int bw = GetParam();
+  const std::vector<Recorded> got = hashes_of(bw);
+  if (std::getenv("SPHTRANS_GOLDEN_PRINT") != nullptr)
+    for (const Recorded &r : got) std::printf("%s\n", row(r).c_str());
+
+  SKIP_OFF_THE_RECORDED_PLATFORM();
+  std::size_t recorded = 0;
+  for (const Recorded &r : kRecorded) recorded += r.bw == bw ? 1 : 0;
+  EXPECT_EQ(recorded, got.size()) << "the table holds another set of cases for bw " << bw;
+  for (const Recorded &g : got) {
+    const Recorded *want = nullptr;
+    for (const Recorded &r : kRecorded)
+      if (std::string(r.function) == g.function && r.bw == g.bw && r.real_data == g.real_data &&
+          r.first_naive_order == g.first_naive_order)
+        want = &r;
+    if (want == nullptr) {
+      ADD_FAILURE() << "no recorded hash for " << row(g);
+      continue;
+    }
+    EXPECT_EQ(g.hash, want->hash) << g.function << "(bw=" << bw << ", real_data=" << g.real_data
+                                  << ", first_naive_order=" << g.first_naive_order
+                                  << ") gives other output bits than recorded";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bandwidths, GoldenHashes, ::testing::Values(1, 2, 3, 5, 8, 13, 16, 21, 32, 33, 64));
 
 }  // namespace
