@@ -1,5 +1,6 @@
 # Runs the golden-hash tests of two builds, A and B, in their printing mode and
-# fails unless both succeed and print the same, non-empty, table of hashes.
+# fails unless both run to the end and print the same, non-empty, table of
+# hashes.
 # Unlike the comparison with the recorded table, this holds on any platform.
 foreach(program IN ITEMS A B)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SPHTRANS_GOLDEN_PRINT=1 ${${program}}

@@ -236,7 +236,7 @@ std::string row(const Recorded &r) {
 // library's numerical contract. To re-record them, on the platform of
 // golden::kDerivedOn and only when the contract is meant to change, run
 //   SPHTRANS_GOLDEN_PRINT=1 build/ci/tests/test_golden --gtest_filter='*GoldenHashes*'
-// and paste the rows it prints here.
+// and paste the rows it prints (instead of comparing) here.
 const Recorded kRecorded[] = {
     {"InvFST_semi_fly", 1, 0, 0, 0x7de47da4ae404013ULL},
     {"FST_semi_fly", 1, 0, 0, 0x89ae58ebb1756426ULL},
@@ -380,6 +380,36 @@ const Recorded kRecorded[] = {
     {"FZT_semi_memo", 8, 1, 8, 0x50644464087b6bc0ULL},
     {"Conv2Sphere_semi_fly", 8, 1, 8, 0xa4df9cf755c333ceULL},
     {"Conv2Sphere_semi_memo", 8, 1, 8, 0xa4df9cf755c333ceULL},
+    {"InvFST_semi_fly", 9, 0, 0, 0xaa9c00e105a74208ULL},
+    {"FST_semi_fly", 9, 0, 0, 0xa26a7c2a72d6b758ULL},
+    {"InvFST_semi_memo", 9, 0, 0, 0xaa9c00e105a74208ULL},
+    {"FST_semi_memo", 9, 0, 0, 0xa26a7c2a72d6b758ULL},
+    {"InvFST_semi_fly", 9, 1, 0, 0x978e3d94d0ef00a7ULL},
+    {"FST_semi_fly", 9, 1, 0, 0x95fee00f558c5a10ULL},
+    {"InvFST_semi_memo", 9, 1, 0, 0x978e3d94d0ef00a7ULL},
+    {"FST_semi_memo", 9, 1, 0, 0x95fee00f558c5a10ULL},
+    {"InvFST_semi_fly", 9, 0, 4, 0xe7431224e03fce8dULL},
+    {"FST_semi_fly", 9, 0, 4, 0x08da99e6ee775780ULL},
+    {"InvFST_semi_memo", 9, 0, 4, 0xe7431224e03fce8dULL},
+    {"FST_semi_memo", 9, 0, 4, 0x08da99e6ee775780ULL},
+    {"InvFST_semi_fly", 9, 1, 4, 0x1c03d1dcb692d115ULL},
+    {"FST_semi_fly", 9, 1, 4, 0xe2ae57e376dcdee7ULL},
+    {"InvFST_semi_memo", 9, 1, 4, 0x1c03d1dcb692d115ULL},
+    {"FST_semi_memo", 9, 1, 4, 0xe2ae57e376dcdee7ULL},
+    {"InvFST_semi_fly", 9, 0, 9, 0x026b54ce5d22d4b2ULL},
+    {"FST_semi_fly", 9, 0, 9, 0x67fdbca8a1115ea6ULL},
+    {"InvFST_semi_memo", 9, 0, 9, 0x026b54ce5d22d4b2ULL},
+    {"FST_semi_memo", 9, 0, 9, 0x67fdbca8a1115ea6ULL},
+    {"InvFST_semi_fly", 9, 1, 9, 0xeea948101c779ac4ULL},
+    {"FST_semi_fly", 9, 1, 9, 0xb1f421b079395e0fULL},
+    {"InvFST_semi_memo", 9, 1, 9, 0xeea948101c779ac4ULL},
+    {"FST_semi_memo", 9, 1, 9, 0xb1f421b079395e0fULL},
+    {"FZT_semi_fly", 9, 0, 9, 0x85a1ea161d6f6801ULL},
+    {"FZT_semi_memo", 9, 0, 9, 0x85a1ea161d6f6801ULL},
+    {"FZT_semi_fly", 9, 1, 9, 0x7d28de37d9f2e159ULL},
+    {"FZT_semi_memo", 9, 1, 9, 0x7d28de37d9f2e159ULL},
+    {"Conv2Sphere_semi_fly", 9, 1, 9, 0x2fd7f9321ba0d9c8ULL},
+    {"Conv2Sphere_semi_memo", 9, 1, 9, 0x2fd7f9321ba0d9c8ULL},
     {"InvFST_semi_fly", 13, 0, 0, 0xd0e315e1ae4248cdULL},
     {"FST_semi_fly", 13, 0, 0, 0xb13e8665b6af77e5ULL},
     {"InvFST_semi_memo", 13, 0, 0, 0xd0e315e1ae4248cdULL},
@@ -440,6 +470,36 @@ const Recorded kRecorded[] = {
     {"FZT_semi_memo", 16, 1, 16, 0x31ba639bbdc6d516ULL},
     {"Conv2Sphere_semi_fly", 16, 1, 16, 0xa49bc9675cb592c5ULL},
     {"Conv2Sphere_semi_memo", 16, 1, 16, 0xa49bc9675cb592c5ULL},
+    {"InvFST_semi_fly", 17, 0, 0, 0xffa8eda7c4a8352fULL},
+    {"FST_semi_fly", 17, 0, 0, 0x8403e8bb82af644fULL},
+    {"InvFST_semi_memo", 17, 0, 0, 0xffa8eda7c4a8352fULL},
+    {"FST_semi_memo", 17, 0, 0, 0x8403e8bb82af644fULL},
+    {"InvFST_semi_fly", 17, 1, 0, 0xfe4b59a014a8c513ULL},
+    {"FST_semi_fly", 17, 1, 0, 0xde0b803feff6f560ULL},
+    {"InvFST_semi_memo", 17, 1, 0, 0xfe4b59a014a8c513ULL},
+    {"FST_semi_memo", 17, 1, 0, 0xde0b803feff6f560ULL},
+    {"InvFST_semi_fly", 17, 0, 8, 0xb143c8e82483f866ULL},
+    {"FST_semi_fly", 17, 0, 8, 0xe3d0de968f5cbc0aULL},
+    {"InvFST_semi_memo", 17, 0, 8, 0xb143c8e82483f866ULL},
+    {"FST_semi_memo", 17, 0, 8, 0xe3d0de968f5cbc0aULL},
+    {"InvFST_semi_fly", 17, 1, 8, 0x25a5f2ea04bb9664ULL},
+    {"FST_semi_fly", 17, 1, 8, 0x171ef4337f20b77dULL},
+    {"InvFST_semi_memo", 17, 1, 8, 0x25a5f2ea04bb9664ULL},
+    {"FST_semi_memo", 17, 1, 8, 0x171ef4337f20b77dULL},
+    {"InvFST_semi_fly", 17, 0, 17, 0xbbddec5a433e65a5ULL},
+    {"FST_semi_fly", 17, 0, 17, 0xf19baa2f4d4e105aULL},
+    {"InvFST_semi_memo", 17, 0, 17, 0xbbddec5a433e65a5ULL},
+    {"FST_semi_memo", 17, 0, 17, 0xf19baa2f4d4e105aULL},
+    {"InvFST_semi_fly", 17, 1, 17, 0x588bbbcbf2946232ULL},
+    {"FST_semi_fly", 17, 1, 17, 0x646d4638b360cf6dULL},
+    {"InvFST_semi_memo", 17, 1, 17, 0x588bbbcbf2946232ULL},
+    {"FST_semi_memo", 17, 1, 17, 0x646d4638b360cf6dULL},
+    {"FZT_semi_fly", 17, 0, 17, 0x11a421a9accc9250ULL},
+    {"FZT_semi_memo", 17, 0, 17, 0x11a421a9accc9250ULL},
+    {"FZT_semi_fly", 17, 1, 17, 0x70e52aea70bb2b25ULL},
+    {"FZT_semi_memo", 17, 1, 17, 0x70e52aea70bb2b25ULL},
+    {"Conv2Sphere_semi_fly", 17, 1, 17, 0xf6fb37cb1db0e834ULL},
+    {"Conv2Sphere_semi_memo", 17, 1, 17, 0xf6fb37cb1db0e834ULL},
     {"InvFST_semi_fly", 21, 0, 0, 0xa65355ebf57b08daULL},
     {"FST_semi_fly", 21, 0, 0, 0xc7208bfbf269a8a7ULL},
     {"InvFST_semi_memo", 21, 0, 0, 0xa65355ebf57b08daULL},
@@ -470,6 +530,36 @@ const Recorded kRecorded[] = {
     {"FZT_semi_memo", 21, 1, 21, 0x1711b35399452cb1ULL},
     {"Conv2Sphere_semi_fly", 21, 1, 21, 0x3a5a79e15ee04ef4ULL},
     {"Conv2Sphere_semi_memo", 21, 1, 21, 0x3a5a79e15ee04ef4ULL},
+    {"InvFST_semi_fly", 31, 0, 0, 0x55000913241e6a0eULL},
+    {"FST_semi_fly", 31, 0, 0, 0x587a2e5efca9be23ULL},
+    {"InvFST_semi_memo", 31, 0, 0, 0x55000913241e6a0eULL},
+    {"FST_semi_memo", 31, 0, 0, 0x587a2e5efca9be23ULL},
+    {"InvFST_semi_fly", 31, 1, 0, 0xa766eab8a7a73cc0ULL},
+    {"FST_semi_fly", 31, 1, 0, 0x8d6bf957233533c9ULL},
+    {"InvFST_semi_memo", 31, 1, 0, 0xa766eab8a7a73cc0ULL},
+    {"FST_semi_memo", 31, 1, 0, 0x8d6bf957233533c9ULL},
+    {"InvFST_semi_fly", 31, 0, 15, 0x76188618d6f86caeULL},
+    {"FST_semi_fly", 31, 0, 15, 0x8514288b6f4d1e1aULL},
+    {"InvFST_semi_memo", 31, 0, 15, 0x76188618d6f86caeULL},
+    {"FST_semi_memo", 31, 0, 15, 0x8514288b6f4d1e1aULL},
+    {"InvFST_semi_fly", 31, 1, 15, 0xd88f624e9d2296a8ULL},
+    {"FST_semi_fly", 31, 1, 15, 0x707db255bbb09b53ULL},
+    {"InvFST_semi_memo", 31, 1, 15, 0xd88f624e9d2296a8ULL},
+    {"FST_semi_memo", 31, 1, 15, 0x707db255bbb09b53ULL},
+    {"InvFST_semi_fly", 31, 0, 31, 0x1ba7eb174029b610ULL},
+    {"FST_semi_fly", 31, 0, 31, 0x33f90f767590a952ULL},
+    {"InvFST_semi_memo", 31, 0, 31, 0x1ba7eb174029b610ULL},
+    {"FST_semi_memo", 31, 0, 31, 0x33f90f767590a952ULL},
+    {"InvFST_semi_fly", 31, 1, 31, 0xaed3071dc309d7beULL},
+    {"FST_semi_fly", 31, 1, 31, 0x46956b2e43be871bULL},
+    {"InvFST_semi_memo", 31, 1, 31, 0xaed3071dc309d7beULL},
+    {"FST_semi_memo", 31, 1, 31, 0x46956b2e43be871bULL},
+    {"FZT_semi_fly", 31, 0, 31, 0xee65dbb15b8b5bb9ULL},
+    {"FZT_semi_memo", 31, 0, 31, 0xee65dbb15b8b5bb9ULL},
+    {"FZT_semi_fly", 31, 1, 31, 0xa6045b5d00f599edULL},
+    {"FZT_semi_memo", 31, 1, 31, 0xa6045b5d00f599edULL},
+    {"Conv2Sphere_semi_fly", 31, 1, 31, 0x13f897f2b3963143ULL},
+    {"Conv2Sphere_semi_memo", 31, 1, 31, 0x13f897f2b3963143ULL},
     {"InvFST_semi_fly", 32, 0, 0, 0xd8b596a047b48c67ULL},
     {"FST_semi_fly", 32, 0, 0, 0x594b1236b182f696ULL},
     {"InvFST_semi_memo", 32, 0, 0, 0xd8b596a047b48c67ULL},
@@ -638,8 +728,10 @@ class GoldenHashes : public ::testing::TestWithParam<int> {};
 TEST_P(GoldenHashes, OutputBitsAreTheRecordedOnes) {
   const int bw = GetParam();
   const std::vector<Recorded> got = hashes_of(bw);
-  if (std::getenv("SPHTRANS_GOLDEN_PRINT") != nullptr)
+  if (std::getenv("SPHTRANS_GOLDEN_PRINT") != nullptr) {
     for (const Recorded &r : got) std::printf("%s\n", row(r).c_str());
+    return;
+  }
 
   SKIP_OFF_THE_RECORDED_PLATFORM();
   std::size_t recorded = 0;
@@ -661,6 +753,6 @@ TEST_P(GoldenHashes, OutputBitsAreTheRecordedOnes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bandwidths, GoldenHashes, ::testing::Values(1, 2, 3, 5, 8, 13, 16, 21, 32, 33, 64));
+INSTANTIATE_TEST_SUITE_P(Bandwidths, GoldenHashes, ::testing::Values(1, 2, 3, 5, 8, 9, 13, 16, 17, 21, 31, 32, 33, 64));
 
 }  // namespace
