@@ -2,12 +2,14 @@
 // even bw, with scratch and sample arrays 16-byte aligned or 8 bytes off, with
 // its plans made on the very arrays it runs them on. Each placement must give
 // the results of the all-aligned placement to rounding, and the same bits
-// whenever FFTW chose the same plans (their printed forms are equal). Guards
+// whenever FFTW chose the same plans (their printed forms are equal); where it
+// chose others the bit comparison reports a skip. Guards
 // frame every buffer; under AddressSanitizer they are poisoned as well.
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "transform_fixture.hpp"
@@ -128,6 +130,20 @@ Outcome run(Kind k, Inputs &s, const Placement &p) {
   return o;
 }
 
+bool same_outputs(const Outcome &a, const Outcome &b) {
+  return a.re.size() == b.re.size() && same_bits(a.re.data(), b.re.data(), a.re.size()) &&
+         same_bits(a.im.data(), b.im.data(), a.im.size());
+}
+
+// " dft dct table-builder", as far as the two sets of plans differ.
+std::string plan_differences(const PlanNames &a, const PlanNames &b) {
+  std::string which;
+  if (a.fft != b.fft) which += " dft";
+  if (a.dct != b.dct) which += " dct";
+  if (a.table != b.table) which += " table-builder";
+  return which;
+}
+
 // What fftw_alignment_of reports for the arrays each transform runs its
 // plans on, in one placement.
 std::string alignment_line(int bw, const Placement &p) {
@@ -164,18 +180,11 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
           << name(k) << "(bw=" << bw << ", " << placement_name(p)
           << ") differs from the aligned placement by " << std::max(wr.err, wi.err) << " (largest output "
           << scale << ") at index " << (wr.err > wi.err ? wr.index : wi.index);
-      const bool same_plans = o.plans == ref.plans;
-      const bool same = same_bits(o.re.data(), ref.re.data(), n) && same_bits(o.im.data(), ref.im.data(), n);
-      EXPECT_TRUE(same || !same_plans) << name(k) << "(bw=" << bw << ", " << placement_name(p)
-                                       << ") ran the aligned placement's plans but gave other bits";
-      std::string which;
-      if (o.plans.fft != ref.plans.fft) which += " dft";
-      if (o.plans.dct != ref.plans.dct) which += " dct";
-      if (o.plans.table != ref.plans.table) which += " table-builder";
+      const std::string other_plans = plan_differences(o.plans, ref.plans);
       char buf[160];
       std::snprintf(buf, sizeof buf, " [%s] %s%s, %.1f eps", placement_name(p).c_str(),
-                    same ? "same bits" : "other bits",
-                    same_plans ? "" : (" (other plans:" + which + ")").c_str(),
+                    same_outputs(o, ref) ? "same bits" : "other bits",
+                    other_plans.empty() ? "" : (" (other plans:" + other_plans + ")").c_str(),
                     std::max(wr.err, wi.err) / (scale * DBL_EPSILON));
       status += buf;
     }
@@ -183,6 +192,41 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacement, ::testing::Values(7, 19, 20, 21, 24, 33));
+const int kPlacementBandwidths[] = {7, 19, 20, 21, 24, 33};
+
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacement, ::testing::ValuesIn(kPlacementBandwidths));
+
+// A placement whose plans print like the aligned placement's runs the same
+// codelets in the same order: the same bits. Where FFTW chose other plans
+// there is nothing to compare, and the test says so.
+class FftwPlacementBits : public ::testing::TestWithParam<std::tuple<int, Kind>> {};
+
+TEST_P(FftwPlacementBits, SamePlansGiveTheSameBits) {
+  const auto [bw, k] = GetParam();
+  Inputs inputs(bw);
+  const Outcome ref = run(k, inputs, kPlacements[0]);
+  std::string not_compared;
+  for (const Placement &p : kPlacements) {
+    if (&p == &kPlacements[0]) continue;
+    const Outcome o = run(k, inputs, p);
+    const std::string other_plans = plan_differences(o.plans, ref.plans);
+    if (!other_plans.empty()) {
+      not_compared += " " + placement_name(p) + " (other plans:" + other_plans + ");";
+      continue;
+    }
+    EXPECT_TRUE(same_outputs(o, ref)) << name(k) << "(bw=" << bw << ", " << placement_name(p)
+                                   << ") ran the aligned placement's plans but gave other bits";
+  }
+  if (!not_compared.empty())
+    GTEST_SKIP() << name(k) << "(bw=" << bw << ") not compared bit for bit with the aligned placement where "
+                 << "FFTW chose other plans:" << not_compared;
+}
+
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacementBits,
+                         ::testing::Combine(::testing::ValuesIn(kPlacementBandwidths), ::testing::ValuesIn(kKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Kind>> &param) {
+                           return std::string(name(std::get<1>(param.param))) + "_bw" +
+                                  std::to_string(std::get<0>(param.param));
+                         });
 
 }  // namespace

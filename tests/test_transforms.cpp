@@ -196,6 +196,7 @@ class RoundTrip : public ::testing::TestWithParam<int> {};
 TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
   const int bw = GetParam();
   const bool large = bw >= 128;
+  std::string not_compared;  // memo against fly, where FFTW chose other plans
   for (int real_data : {0, 1}) {
     Random rng(0x40C0FFEEu + unsigned(bw) + 1000u * unsigned(real_data));
     Coeffs in(bw);
@@ -298,12 +299,20 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
                               same_bits(fly.sim.data(), memo.sim.data(), grid_size(bw));
         const bool fwd_bits = same_bits(fly.cre.data(), memo.cre.data(), sq(bw)) &&
                               same_bits(fly.cim.data(), memo.cim.data(), sq(bw));
-        EXPECT_TRUE(inv_bits || !inv_plans)
-            << "InvFST_semi_memo and InvFST_semi_fly differ in bits with the same plans and tables, bw=" << bw
-            << " real_data=" << real_data << " first_naive_order=" << fly.fno;
-        EXPECT_TRUE(fwd_bits || !fwd_plans)
-            << "FST_semi_memo and FST_semi_fly differ in bits with the same plans and tables, bw=" << bw
-            << " real_data=" << real_data << " first_naive_order=" << fly.fno;
+        // Other plans may round otherwise: nothing to compare then, and the
+        // test says so at its end.
+        const std::string which = " real_data=" + std::to_string(real_data) + " first_naive_order=" +
+                                  std::to_string(fly.fno);
+        if (inv_plans)
+          EXPECT_TRUE(inv_bits) << "InvFST_semi_memo and InvFST_semi_fly differ in bits with the same plans and "
+                                << "tables, bw=" << bw << which;
+        else
+          not_compared += " InvFST" + which + ";";
+        if (fwd_plans)
+          EXPECT_TRUE(fwd_bits) << "FST_semi_memo and FST_semi_fly differ in bits with the same plans and "
+                                << "tables, bw=" << bw << which;
+        else
+          not_compared += " FST" + which + ";";
         bitwise += " fno=" + std::to_string(fly.fno) + (inv_bits ? " inv:same" : " inv:DIFFER") +
                    (inv_plans ? "" : "(plans differ)") + (fwd_bits ? " fwd:same" : " fwd:DIFFER") +
                    (fwd_plans ? "" : "(plans differ)") + ";";
@@ -337,6 +346,9 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
           << describe_sample(z.index, bw);
     }
   }
+  if (!not_compared.empty())
+    GTEST_SKIP() << "every other check ran, but memo and fly were not compared bit for bit where FFTW chose "
+                 << "other plans for them:" << not_compared;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bandwidths, RoundTrip,

@@ -254,7 +254,7 @@ TEST(Convolution, IdentityFilterReturnsTheSignal) {
 
 // The product formed here: f(l, m) h(l) sqrt(4 pi / (2l + 1)), synthesised
 // with real_data set. filter_im, random or NaN, changes no bit; fly and memo
-// agree to rounding.
+// give the same bits.
 TEST(Convolution, MatchesTheProductInCoefficientSpace) {
   for (int bw : kBandwidths) {
     Signal s(bw, 0xF11E0000u + unsigned(bw));
@@ -277,7 +277,7 @@ TEST(Convolution, MatchesTheProductInCoefficientSpace) {
     hs.inverse(Variant::fly, prod.re.data(), prod.im.data(), want.re.data(), want.im.data(), 1);
     const std::vector<double> want_im = want.im.snapshot();
 
-    std::vector<double> results[2];
+    Result results[2];
     for (Variant v : kVariants) {
       const Result r = convolve(v, bw, s.grid, filter);
       expect_grid_near("against the coefficient-space product", v, bw, r, want.re.snapshot(), want_im);
@@ -292,16 +292,16 @@ TEST(Convolution, MatchesTheProductInCoefficientSpace) {
             << conv_name(v) << "(bw=" << bw << "): " << (fill ? "a NaN" : "a random")
             << " filter_im changed the result";
       }
-      results[v == Variant::fly ? 0 : 1] = r.re;
+      results[v == Variant::fly ? 0 : 1] = r;
     }
-    const Worst d = worst_difference(results[0], results[1], grid_size(bw));
-    EXPECT_LE(d.err, sample_tol(bw, std::max(1.0, max_abs(want.re, grid_size(bw)))))
-        << "Conv2Sphere_semi_fly and Conv2Sphere_semi_memo differ at bw=" << bw << " at "
-        << describe_sample(d.index, bw);
-    report("convolution bw " + std::to_string(bw) + ": fly vs memo " +
-           (same_bits(results[0].data(), results[1].data(), grid_size(bw))
-                ? "same bits"
-                : "differ by " + std::to_string(d.err)));
+    // One algorithm, the same plans and tables at the same alignments: the
+    // same bits.
+    EXPECT_TRUE(same_bits(results[0].re.data(), results[1].re.data(), grid_size(bw)) &&
+                same_bits(results[0].im.data(), results[1].im.data(), grid_size(bw)))
+        << "Conv2Sphere_semi_fly and Conv2Sphere_semi_memo differ in bits at bw=" << bw << " from "
+        << describe_sample(std::min(first_bit_difference(results[0].re.data(), results[1].re.data(), grid_size(bw)),
+                                    first_bit_difference(results[0].im.data(), results[1].im.data(), grid_size(bw))),
+                           bw);
   }
 }
 
