@@ -68,15 +68,10 @@ TEST(SingleHarmonic, ForwardGivesOneCoefficient) {
             h.forward(v, g.re.data(), g.im.data(), c.re.data(), c.im.data(), 0);
             std::vector<double> want_re(sq(bw), 0.0), want_im(sq(bw), 0.0);
             want_re[std::size_t(tesserindex(m, l, bw))] = 1.0;
-            const Worst wr = worst_difference(c.re, want_re, sq(bw));
-            const Worst wi = worst_difference(c.im, want_im, sq(bw));
-            EXPECT_TRUE(wr.finite && wr.err <= kHarmonicTol)
-                << call(forward_name(v), bw, 0, fno) << " of the harmonic l=" << l << " m=" << m
-                << ": real part off by " << wr.err << " at " << describe_position(wr.index, bw);
-            EXPECT_TRUE(wi.finite && wi.err <= kHarmonicTol)
-                << call(forward_name(v), bw, 0, fno) << " of the harmonic l=" << l << " m=" << m
-                << ": imaginary part off by " << wi.err << " at " << describe_position(wi.index, bw);
-            worst = std::max({worst, wr.err, wi.err});
+            const std::string what = call(forward_name(v), bw, 0, fno) + " of the harmonic l=" +
+                                     std::to_string(l) + " m=" + std::to_string(m);
+            worst = std::max(worst, expect_parts_within(what, kHarmonicTol, sq(bw), bw, describe_position, c.re,
+                                                        want_re, c.im, want_im));
           }
       }
   report("single harmonics, forward, bw 1..6: largest error " + std::to_string(worst / DBL_EPSILON) + " eps");
@@ -97,15 +92,10 @@ TEST(SingleHarmonic, InverseOfUnitCoefficientGivesHarmonic) {
             c.re[std::size_t(tesserindex(m, l, bw))] = 1.0;
             got.fill(std::nan(""));
             h.inverse(v, c.re.data(), c.im.data(), got.re.data(), got.im.data(), 0);
-            const Worst wr = worst_difference(got.re, want.re, grid_size(bw));
-            const Worst wi = worst_difference(got.im, want.im, grid_size(bw));
-            EXPECT_TRUE(wr.finite && wr.err <= kHarmonicTol)
-                << call(inverse_name(v), bw, 0, fno) << " of the unit coefficient l=" << l << " m=" << m
-                << ": real part off by " << wr.err << " at " << describe_sample(wr.index, bw);
-            EXPECT_TRUE(wi.finite && wi.err <= kHarmonicTol)
-                << call(inverse_name(v), bw, 0, fno) << " of the unit coefficient l=" << l << " m=" << m
-                << ": imaginary part off by " << wi.err << " at " << describe_sample(wi.index, bw);
-            worst = std::max({worst, wr.err, wi.err});
+            const std::string what = call(inverse_name(v), bw, 0, fno) + " of the unit coefficient l=" +
+                                     std::to_string(l) + " m=" + std::to_string(m);
+            worst = std::max(worst, expect_parts_within(what, kHarmonicTol, grid_size(bw), bw, describe_sample,
+                                                        got.re, want.re, got.im, want.im));
           }
       }
   report("single harmonics, inverse, bw 1..6: largest error " + std::to_string(worst / DBL_EPSILON) + " eps");
@@ -133,15 +123,9 @@ TEST(DirectReference, ForwardIsTheQuadratureOfAnyGrid) {
         Coeffs c(bw);
         c.fill(std::nan(""));
         h.forward(v, g.re.data(), g.im.data(), c.re.data(), c.im.data(), 0);
-        const Worst wr = worst_difference(c.re, ref_re, sq(bw));
-        const Worst wi = worst_difference(c.im, ref_im, sq(bw));
-        EXPECT_TRUE(wr.finite && wr.err <= kDirectTolPerBw * bw)
-            << call(forward_name(v), bw, 0, fno) << ": real part off the quadrature by " << wr.err << " at "
-            << describe_position(wr.index, bw);
-        EXPECT_TRUE(wi.finite && wi.err <= kDirectTolPerBw * bw)
-            << call(forward_name(v), bw, 0, fno) << ": imaginary part off the quadrature by " << wi.err
-            << " at " << describe_position(wi.index, bw);
-        worst = std::max({worst, wr.err, wi.err});
+        worst = std::max(worst, expect_parts_within(call(forward_name(v), bw, 0, fno) + " against the quadrature",
+                                                    kDirectTolPerBw * bw, sq(bw), bw, describe_position, c.re,
+                                                    ref_re, c.im, ref_im));
       }
     }
     report("forward vs long-double quadrature, bw " + std::to_string(bw) + ": largest error " +
@@ -165,15 +149,11 @@ TEST(DirectReference, InverseIsTheHarmonicSum) {
           Grid g(bw);
           g.fill(std::nan(""));
           h.inverse(v, c.re.data(), c.im.data(), g.re.data(), g.im.data(), real_data);
-          const Worst wr = worst_difference(g.re, ref_re, grid_size(bw));
-          const Worst wi = worst_difference(g.im, ref_im, grid_size(bw));
-          EXPECT_TRUE(wr.finite && wr.err <= sample_tol(bw, scale))
-              << call(inverse_name(v), bw, real_data, fno) << ": real part off the direct sum by " << wr.err
-              << " (largest sample " << scale << ") at " << describe_sample(wr.index, bw);
-          EXPECT_TRUE(wi.finite && wi.err <= sample_tol(bw, scale))
-              << call(inverse_name(v), bw, real_data, fno) << ": imaginary part off the direct sum by "
-              << wi.err << " (largest sample " << scale << ") at " << describe_sample(wi.index, bw);
-          worst = std::max({worst, wr.err / scale, wi.err / scale});
+          const std::string what = call(inverse_name(v), bw, real_data, fno) +
+                                   " against the direct sum (largest sample " + std::to_string(scale) + ")";
+          worst = std::max(worst, expect_parts_within(what, sample_tol(bw, scale), grid_size(bw), bw,
+                                                      describe_sample, g.re, ref_re, g.im, ref_im) /
+                                      scale);
         }
       }
       report("inverse vs long-double harmonic sum, bw " + std::to_string(bw) +
@@ -249,15 +229,10 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
             << call(forward_name(v), bw, real_data, fno) << " changed its input samples";
         EXPECT_EQ(0, std::memcmp(w.data(), h.weights(), w.size() * sizeof(double)))
             << call(forward_name(v), bw, real_data, fno) << " changed its weights";
-        const Worst er = worst_difference(out.re, in_re, sq(bw)),
-                    ei = worst_difference(out.im, in_im, sq(bw));
-        EXPECT_TRUE(er.finite && er.err <= coeff_tol(bw))
-            << call(forward_name(v), bw, real_data, fno) << " after InvFST_semi_fly: real part off by "
-            << er.err << " at " << describe_position(er.index, bw);
-        EXPECT_TRUE(ei.finite && ei.err <= coeff_tol(bw))
-            << call(forward_name(v), bw, real_data, fno) << " after InvFST_semi_fly: imaginary part off by "
-            << ei.err << " at " << describe_position(ei.index, bw);
-        worst_rt = std::max({worst_rt, er.err, ei.err});
+        worst_rt = std::max(worst_rt, expect_parts_within(call(forward_name(v), bw, real_data, fno) +
+                                                              " after InvFST_semi_fly",
+                                                          coeff_tol(bw), sq(bw), bw, describe_position, out.re,
+                                                          in_re, out.im, in_im));
         r.cre = out.re.snapshot();
         r.cim = out.im.snapshot();
         runs.push_back(std::move(r));
@@ -373,14 +348,9 @@ TEST(Forward, ConstantGridGivesOnlyTheMean) {
         h.forward(v, g.re.data(), g.im.data(), out.re.data(), out.im.data(), real_data);
         std::vector<double> want(sq(bw), 0.0);
         want[0] = double(c * sqrtl(4 * kPi));
-        const Worst er = worst_difference(out.re, want, sq(bw));
-        const Worst ei = worst_difference(out.im, std::vector<double>(sq(bw), 0.0), sq(bw));
-        EXPECT_TRUE(er.finite && er.err <= kHarmonicTol * bw)
-            << call(forward_name(v), bw, real_data, bw) << " of the constant " << c << ": off by " << er.err
-            << " at " << describe_position(er.index, bw);
-        EXPECT_TRUE(ei.finite && ei.err <= kHarmonicTol * bw)
-            << call(forward_name(v), bw, real_data, bw) << " of the constant " << c << ": imaginary part "
-            << ei.err << " at " << describe_position(ei.index, bw);
+        expect_parts_within(call(forward_name(v), bw, real_data, bw) + " of the constant " + std::to_string(c),
+                            kHarmonicTol * bw, sq(bw), bw, describe_position, out.re, want, out.im,
+                            std::vector<double>(sq(bw), 0.0));
       }
 }
 

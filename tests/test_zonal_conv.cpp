@@ -211,15 +211,10 @@ struct Signal {
 
 void expect_grid_near(const char *what, Variant v, int bw, const Result &got,
                       const std::vector<double> &want_re, const std::vector<double> &want_im) {
-  const std::size_t n = grid_size(bw);
-  const double scale = std::max(1.0, max_abs(want_re, n));
-  const Worst er = worst_difference(got.re, want_re, n), ei = worst_difference(got.im, want_im, n);
-  EXPECT_TRUE(er.finite && er.err <= sample_tol(bw, scale))
-      << conv_name(v) << "(bw=" << bw << ") " << what << ": real part off by " << er.err << " (largest "
-      << scale << ") at " << describe_sample(er.index, bw);
-  EXPECT_TRUE(ei.finite && ei.err <= sample_tol(bw, scale))
-      << conv_name(v) << "(bw=" << bw << ") " << what << ": imaginary part off by " << ei.err << " at "
-      << describe_sample(ei.index, bw);
+  const double scale = std::max(1.0, max_abs(want_re, grid_size(bw)));
+  expect_parts_within(std::string(conv_name(v)) + "(bw=" + std::to_string(bw) + ") " + what + " (largest " +
+                          std::to_string(scale) + ")",
+                      sample_tol(bw, scale), grid_size(bw), bw, describe_sample, got.re, want_re, got.im, want_im);
 }
 
 TEST(Convolution, ConstantFilterScalesTheMean) {

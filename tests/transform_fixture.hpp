@@ -330,6 +330,26 @@ inline std::string describe_sample(std::size_t pos, int bw) {
          ", longitude " + std::to_string(pos % std::size_t(2 * bw)) + ")";
 }
 
+// Both parts of a result against their references within tol, one
+// expectation per part naming the call, the part and the worst place (where is
+// describe_position or describe_sample). Returns the larger error.
+template <class GotRe, class WantRe, class GotIm, class WantIm>
+double expect_parts_within(const std::string &what, double tol, std::size_t n, int bw,
+                           std::string (*where)(std::size_t, int), const GotRe &got_re, const WantRe &want_re,
+                           const GotIm &got_im, const WantIm &want_im) {
+  const struct {
+    const char *name;
+    Worst w;
+  } parts[] = {{"real", worst_difference(got_re, want_re, n)}, {"imaginary", worst_difference(got_im, want_im, n)}};
+  double worst = 0;
+  for (const auto &p : parts) {
+    EXPECT_TRUE(p.w.finite && p.w.err <= tol)
+        << what << ": " << p.name << " part off by " << p.w.err << " at " << where(p.w.index, bw);
+    worst = std::max(worst, p.w.err);
+  }
+  return worst;
+}
+
 // One line of the test output with a measured figure.
 inline void report(const std::string &line) {
   std::printf("[ report   ] %s\n", line.c_str());
