@@ -6,8 +6,6 @@
 //   recorded below.
 // Values that pass through sin, cos, pow or FFTW, and every hash, hold only on
 // the platform they were made on; elsewhere these tests say why and skip.
-#include <gnu/libc-version.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -16,6 +14,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
 
 #include "golden/golden_values.hpp"
 #include "reference.hpp"
@@ -51,10 +53,14 @@ std::string platform_difference() {
 #else
   const std::string machine = "not x86_64";
 #endif
+#if defined(__GLIBC__)
+  const std::string libc = gnu_get_libc_version();
+#else
+  const std::string libc = "other than glibc";
+#endif
   std::string why;
   if (machine != p.machine) why += "machine " + machine + " (recorded on " + p.machine + "); ";
-  if (std::string(gnu_get_libc_version()) != p.libc)
-    why += std::string("C library ") + gnu_get_libc_version() + " (recorded with " + p.libc + "); ";
+  if (libc != p.libc) why += "C library " + libc + " (recorded with " + p.libc + "); ";
   if (std::string(fftw_version) != p.fftw)
     why += std::string(fftw_version) + " (recorded with " + p.fftw + "); ";
   if (cpu_features() != p.cpu) why += "processor features '" + cpu_features() + "' (recorded with '" + p.cpu + "'); ";
