@@ -58,17 +58,35 @@ bool all_lines_match(const std::string &text, const std::regex &re) {
   return true;
 }
 
-// ---- legendrebench ----
-
-TEST(Legendrebench, UsageWhenOperandsAreMissing) {
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{}, {"0"}, {"0", "4"}, {"x", "y"}}) {
-    const Result r = run(kLegendrebench, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Usage: legendrebench m bw loops\n");
-    EXPECT_EQ(r.err, "");
-  }
+// A missing operand gives the usage line on standard output, status 0 and no
+// file.
+TEST(Programs, UsageWhenOperandsAreMissing) {
+  struct Case {
+    const std::string &program;
+    const char *usage;
+    bool files;  // the operands name files, placed in the test's folder
+    std::vector<std::vector<std::string>> operand_lists;
+  };
+  const Case cases[] = {
+      {kLegendrebench, "Usage: legendrebench m bw loops\n", false, {{}, {"0"}, {"0", "4"}, {"x", "y"}}},
+      {kTablesynth, "Usage: tablesynth coeffsFile outputFile bw\n", true, {{}, {"c"}, {"c", "out"}}},
+      {kGlobefilter, "Usage: globefilter signal_file filter_file output_file bw\n", true,
+       {{}, {"s"}, {"s", "f", "o"}}},
+  };
+  for (const Case &c : cases)
+    for (const std::vector<std::string> &operands : c.operand_lists) {
+      TempDir dir;
+      std::vector<std::string> args;
+      for (const std::string &o : operands) args.push_back(c.files ? dir.file(o) : o);
+      const Result r = run(c.program, args);
+      EXPECT_EQ(r.status, 0) << c.usage;
+      EXPECT_EQ(r.out, c.usage);
+      EXPECT_EQ(r.err, "") << c.usage;
+      EXPECT_TRUE(dir.entries().empty()) << c.usage;
+    }
 }
+
+// ---- legendrebench ----
 
 // The seven report lines with their formats; the averages of the largest
 // round-trip errors are those measured for the seminaive pair (about 6e-14 at
@@ -158,18 +176,6 @@ const char kTablesynthProgress[] =
     "about to write out samples\nfinished writing samples\n";
 const std::regex kTimingLine("inv time \t = [0-9]\\.[0-9]{4}e[-+][0-9]{2}\n");
 const std::regex kFixed15("-?[0-9]+\\.[0-9]{15}");
-
-TEST(Tablesynth, UsageWhenOperandsAreMissing) {
-  TempDir dir;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{}, {dir.file("c")}, {dir.file("c"), dir.file("out")}}) {
-    const Result r = run(kTablesynth, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Usage: tablesynth coeffsFile outputFile bw\n");
-    EXPECT_EQ(r.err, "");
-  }
-  EXPECT_TRUE(dir.entries().empty());
-}
 
 // bw = 1: the one coefficient f(0, 0) = a + ib gives four equal samples
 // (a + ib) P(0, 0) / sqrt(2 pi) with P(0, 0) = 0.707106781186547.
@@ -307,18 +313,6 @@ TEST(Tablesynth, FailedAllocationReportsBeforeAnyFileIsOpened) {
 const char kGlobefilterProgress[] = "Reading signal file...\nReading filter file...\n"
                                     "Calling Conv2Sphere_semi_fly()\nWriting output file...\n";
 const std::regex kFixed16("-?[0-9]+\\.[0-9]{16}");
-
-TEST(Globefilter, UsageWhenOperandsAreMissing) {
-  TempDir dir;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{}, {dir.file("s")}, {dir.file("s"), dir.file("f"), dir.file("o")}}) {
-    const Result r = run(kGlobefilter, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Usage: globefilter signal_file filter_file output_file bw\n");
-    EXPECT_EQ(r.err, "");
-  }
-  EXPECT_TRUE(dir.entries().empty());
-}
 
 // A constant filter c returns c sqrt(4 pi) f(0, 0) everywhere; for the
 // constant signal s, f(0, 0) = s sqrt(4 pi), so every value is 4 pi c s. The
