@@ -1,11 +1,14 @@
 // Operand parsing, number reading and atomic text output for the programs.
-// Reading goes through fscanf("%lf") so that the accepted number syntax is
-// the C library's; writing goes through a mkstemp file in the target's folder
-// so that rename() replaces the target in one step or not at all.
+// Input is split into tokens by hand and each token converted by strtod, so
+// that the accepted number syntax is the C library's and every token must be
+// used up whole; fscanf("%lf") would stop silently inside "1e+" or "4abc".
+// Writing goes through a mkstemp file in the target's folder so that rename()
+// replaces the target in one step or not at all.
 #include "cli.hpp"
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -24,29 +27,89 @@ std::string file_label(const char *what, const char *path) {
   return std::string(what) + " " + quoted(path);
 }
 
+// The token as a message shows it: at most 32 bytes, printable ASCII as it
+// is (a backslash doubled), every other byte as \xHH, so that no byte of the
+// file reaches the terminal raw.
+std::string shown_token(const std::string &token) {
+  constexpr std::size_t kShown = 32;
+  std::string text = "'";
+  for (std::size_t i = 0; i < token.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      text += char(c);
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      text += "\\x";
+      text += hex[c >> 4];
+      text += hex[c & 15];
+    }
+  }
+  text += "'";
+  if (token.size() > kShown) text += "...";
+  return text;
+}
+
+// The white space of fscanf and isspace in the C locale.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+enum class Token { kRead, kEnd, kTooLong };
+
+// The next token of `f`, read byte by byte: the time is linear in the bytes
+// read and no more than kLongestToken + 1 of them are held.
+Token next_token(FILE *f, std::string &token) {
+  token.clear();
+  int c;
+  do c = getc_unlocked(f); while (c != EOF && is_space(c));
+  if (c == EOF) return Token::kEnd;
+  do {
+    token.push_back(char(c));
+    if (token.size() > kLongestToken) return Token::kTooLong;
+    c = getc_unlocked(f);
+  } while (c != EOF && !is_space(c));
+  return Token::kRead;
+}
+
+// Empty when the whole token is one finite number, stored in *x; otherwise
+// what is wrong with it. Underflow to zero or to a subnormal is accepted.
+// A NUL byte ends strtod's reading early and so fails the length check.
+std::string number_of(const std::string &token, double *x) {
+  const char *begin = token.c_str();
+  char *end = nullptr;
+  errno = 0;
+  const double v = std::strtod(begin, &end);
+  if (end != begin + token.size()) return "is not a number";
+  if (errno == ERANGE && std::fabs(v) == HUGE_VAL) return "is outside the range of double";
+  if (!std::isfinite(v)) return "is not a finite number";
+  *x = v;
+  return {};
+}
+
 // Reads `total` numbers, handing number i to store(i, value).
 template <class Store>
 std::string read_into(const char *what, const char *path, std::size_t total, Store store) {
   FILE *f = std::fopen(path, "r");
   if (f == nullptr) return file_label(what, path) + ": cannot open it: " + std::strerror(errno);
-  std::string problem;
+  std::string problem, token;
   for (std::size_t i = 0; i < total && problem.empty(); ++i) {
-    double x;
     errno = 0;
-    const int got = std::fscanf(f, "%lf", &x);
-    if (got == 1) {
-      store(i, x);
-    } else if (got == EOF && std::ferror(f)) {
+    const Token got = next_token(f, token);
+    auto item = [&]() { return file_label(what, path) + ": item " + std::to_string(i + 1); };
+    double x = 0.0;
+    if (std::ferror(f)) {
       problem = file_label(what, path) + ": cannot read it: " +
                 std::strerror(errno != 0 ? errno : EIO);
-    } else if (got == EOF) {
+    } else if (got == Token::kEnd) {
       problem = file_label(what, path) + " holds only " + std::to_string(i) + " numbers, " +
                 std::to_string(total) + " are needed";
+    } else if (got == Token::kTooLong) {
+      problem = item() + " is longer than " + std::to_string(kLongestToken) +
+                " bytes: " + shown_token(token);
+    } else if (std::string wrong = number_of(token, &x); !wrong.empty()) {
+      problem = item() + " " + wrong + ": " + shown_token(token);
     } else {
-      char token[33] = "";
-      if (std::fscanf(f, "%32s", token) != 1) token[0] = '\0';
-      problem = file_label(what, path) + ": item " + std::to_string(i + 1) +
-                " is not a number: " + quoted(token);
+      store(i, x);
     }
   }
   std::fclose(f);  // opened for reading only: nothing to lose

@@ -1,9 +1,10 @@
 // Operand parsing and text-file transfer shared by the command-line programs.
 // Operands are read as atoi reads them, but an operand without digits or with
 // a value outside int is refused instead of silently becoming 0 or garbage.
-// Numbers are read with "%lf", so any white-space layout is accepted; output
-// files are written through a temporary file beside the target and renamed
-// over it only when every byte has been written and closed without error.
+// Input files are split into white-space separated tokens, each of which must
+// be a whole finite number as strtod reads it. Output files are written
+// through a temporary file beside the target and renamed over it only when
+// every byte has been written and closed without error.
 //
 // Each function returns an empty string on success, otherwise one line that
 // names the operand or file and the problem, meant to follow "<program>: ".
@@ -50,9 +51,13 @@ constexpr int largest_bw(Fits fits) {
 // does not fit the size type.
 double *alloc_doubles(std::size_t count);
 
+// Tokens longer than this many bytes are refused without being read further.
+inline constexpr std::size_t kLongestToken = 65536;
+
 // Reads exactly `count` numbers from the text file at `path` into
 // dest[0 .. count-1]; `what` names the file in messages ("signal file").
-// Anything behind the numbers is not read.
+// Anything behind the numbers is not read. A refused token is quoted in the
+// message, cut to 32 bytes, with every byte outside printable ASCII escaped.
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest);
 
 // Reads 2 * `count` numbers that alternate between first[i] and second[i].

@@ -2,6 +2,7 @@
 # operand and text-file helper, and of the shipped examples.
 add_executable(test_programs_cli ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_cli.cpp)
 target_include_directories(test_programs_cli PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
+target_compile_definitions(test_programs_cli PRIVATE EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 target_link_libraries(test_programs_cli PRIVATE sphtrans_cli GTest::gtest_main
                       sphtrans_strict_fp sphtrans_warnings)
 gtest_discover_tests(test_programs_cli DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

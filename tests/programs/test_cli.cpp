@@ -1,11 +1,14 @@
 // The programs' shared helper: operand parsing against atoi's reading plus
-// its refusals, number reading in any layout with its three kinds of failure,
-// the fixed-point output formats, and the all-or-nothing output file.
+// its refusals, number reading in any layout with its kinds of failure and
+// the values fscanf("%lf") reads, the fixed-point output formats, and the
+// all-or-nothing output file.
 #include <sys/stat.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,124 @@ TEST(ReadNumbers, NamesTheFileAndTheProblem) {
             "signal file '" + missing + "': cannot open it: No such file or directory");
   EXPECT_EQ(sphtrans_cli::read_numbers("signal file", dir.path().c_str(), 3, got),
             "signal file '" + dir.path() + "': cannot read it: Is a directory");
+}
+
+// Each white-space separated token must be one whole finite number. The
+// message quotes the token itself, cut to 32 bytes, with the bytes outside
+// printable ASCII (and the backslash) escaped.
+TEST(ReadNumbers, RefusesTokensThatAreNotWholeFiniteNumbers) {
+  TempDir dir;
+  const std::string path = dir.file("in"), at = "grid '" + path + "': item ";
+  struct Case { std::string text, message; };
+  const Case cases[] = {
+      {"0.5 0.5 0.5 + 0.5 0.5", "4 is not a number: '+'"},
+      {"1 0x 3 4", "2 is not a number: '0x'"},
+      {"1 2 . 4", "3 is not a number: '.'"},
+      {"- 2 3 4", "1 is not a number: '-'"},
+      {"1e+ 2 3 4", "1 is not a number: '1e+'"},
+      {"1 2 3 1e", "4 is not a number: '1e'"},
+      {"1 4abc 3 4", "2 is not a number: '4abc'"},
+      {"1 2 3 4words", "4 is not a number: '4words'"},
+      {"1 1-2 3 4", "2 is not a number: '1-2'"},
+      {"1 0.5.5 3 4", "2 is not a number: '0.5.5'"},
+      {"1 \x1b[31mRED 3 4", "2 is not a number: '\\x1b[31mRED'"},
+      {std::string("1 \0 3 4", 7), "2 is not a number: '\\x00'"},
+      {std::string("1 2\0 3 4", 8), "2 is not a number: '2\\x00'"},
+      {"1 2 3 caf\xc3\xa9\x7f", "4 is not a number: 'caf\\xc3\\xa9\\x7f'"},
+      {"1 a\\b 3 4", "2 is not a number: 'a\\\\b'"},
+      {"1 2 nan 4", "3 is not a finite number: 'nan'"},
+      {"1 2 NAN(123) 4", "3 is not a finite number: 'NAN(123)'"},
+      {"inf 2 3 4", "1 is not a finite number: 'inf'"},
+      {"1 -inf 3 4", "2 is not a finite number: '-inf'"},
+      {"1 2 +Infinity 4", "3 is not a finite number: '+Infinity'"},
+      {"1 1e400 3 4", "2 is outside the range of double: '1e400'"},
+      {"1 2 -1.8e308 4", "3 is outside the range of double: '-1.8e308'"},
+      {"1 0x1p1024 3 4", "2 is outside the range of double: '0x1p1024'"},
+      {"1 " + std::string(40, 'x') + " 3 4",
+       "2 is not a number: '" + std::string(32, 'x') + "'..."},
+      {"1 " + std::string(31, 'y') + "\x01\x02 3 4",
+       "2 is not a number: '" + std::string(31, 'y') + "\\x01'..."},
+  };
+  for (const Case &c : cases) {
+    harness::write_file(path, c.text);
+    double got[4];
+    EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 4, got), at + c.message)
+        << c.message;
+  }
+}
+
+// A token is held whole up to kLongestToken bytes; a longer one is refused as
+// soon as the byte beyond is read, so a token of any size costs linear time.
+TEST(ReadNumbers, LongTokensUpToTheLimitAndNoFurther) {
+  TempDir dir;
+  const std::string path = dir.file("in");
+  const std::size_t limit = sphtrans_cli::kLongestToken;
+  double got[2] = {};
+  // 1.000...0001 with as many zeros as fit: exactly 1 once rounded.
+  harness::write_file(path, "1." + std::string(limit - 3, '0') + "1 7");
+  EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 2, got), "");
+  EXPECT_EQ(got[0], 1.0);
+  EXPECT_EQ(got[1], 7.0);
+
+  const std::string too_long = "item 1 is longer than " + std::to_string(limit) + " bytes: '";
+  harness::write_file(path, "1." + std::string(limit - 2, '0') + "1 7");
+  EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 2, got),
+            "grid '" + path + "': " + too_long + "1." + std::string(30, '0') + "'...");
+  harness::write_file(path, "3 " + std::string(1000000, '9') + " 7");
+  EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 3, got),
+            "grid '" + path + "': item 2 is longer than " + std::to_string(limit) + " bytes: '" +
+                std::string(32, '9') + "'...");
+}
+
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Every token that fscanf("%lf") read whole before reads to the same bits:
+// exponents and hexadecimal forms, rounding at halfway cases, subnormals,
+// underflow to (signed) zero, digits far beyond a double's precision.
+TEST(ReadNumbers, ValuesAreThoseOfFscanf) {
+  const std::string tokens[] = {
+      "0", "-0", "+7", "000123", "1.", ".5e1", "-.25", "1E5", "2.5e-3", "1e-400", "-1e-400",
+      "4.9406564584124654e-324", "2.4703282292062327e-324", "2.2250738585072011e-308",
+      "1.7976931348623157e308", "1.7976931348623158e308", "9007199254740993",
+      "9007199254740993.000000000000000000001", "0.1", "0.30000000000000004",
+      "0x1.fffffffffffffp1023", "0X1P-1074", "-0x.8p1", "123456789012345678901234567890",
+      "0." + std::string(400, '0') + "5", "1." + std::string(800, '3'),
+  };
+  std::string text;
+  for (const std::string &t : tokens) text += t + "\n";
+  TempDir dir;
+  harness::write_file(dir.file("in"), text);
+  const std::size_t n = std::size(tokens);
+  std::vector<double> got(n);
+  ASSERT_EQ(sphtrans_cli::read_numbers("grid", dir.file("in").c_str(), n, got.data()), "");
+  for (std::size_t i = 0; i < n; ++i) {
+    double expected = 0.0;
+    ASSERT_EQ(std::sscanf(tokens[i].c_str(), "%lf", &expected), 1) << tokens[i];
+    EXPECT_EQ(bits_of(got[i]), bits_of(expected)) << tokens[i];
+  }
+}
+
+// The shipped examples, read whole, give the values that fscanf gives.
+TEST(ReadNumbers, ShippedExamplesReadAsFscanfReadsThem) {
+  struct Example { const char *name; std::size_t count; };
+  for (const Example &e : {Example{"coeffs_bw8.txt", 128}, Example{"signal_bw16.txt", 1024},
+                           Example{"filter_bw16.txt", 1024}}) {
+    const std::string path = std::string(EXAMPLES_DIR) + "/" + e.name;
+    std::vector<double> got(e.count), expected(e.count);
+    ASSERT_EQ(sphtrans_cli::read_numbers("example", path.c_str(), e.count, got.data()), "");
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double &x : expected) ASSERT_EQ(std::fscanf(f, "%lf", &x), 1) << e.name;
+    double extra;
+    EXPECT_EQ(std::fscanf(f, "%lf", &extra), EOF) << e.name << " holds more numbers";
+    std::fclose(f);
+    for (std::size_t i = 0; i < e.count; ++i)
+      ASSERT_EQ(bits_of(got[i]), bits_of(expected[i])) << e.name << " item " << i + 1;
+  }
 }
 
 TEST(WriteValues, SixteenDigitsFixedPointOnePerLine) {
