@@ -1,8 +1,8 @@
 // globefilter signal_file filter_file output_file bw: convolution of a real
 // signal grid with the zonal part of a real filter grid on the sphere, by
 // Conv2Sphere_semi_fly (tables on the fly, memory of order bw^2). Bad operands
-// and files end with one line on standard error and status 1; the output file
-// appears only when completely written.
+// and files end with one line on standard error and status 1; an output file
+// that is replaced changes only when completely written.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +45,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
   if (std::string problem = sphtrans_cli::parse_bandwidth(argv[4], kMaxBw, "sizes", &bw);
       !problem.empty())

@@ -2,7 +2,8 @@
 // grid from a text file of order-packed coefficients, with the Legendre tables
 // of all orders built once (every order seminaive) and one timed call of
 // InvFST_semi_memo. Bad operands and files end with one line on standard
-// error and status 1; the output file appears only when completely written.
+// error and status 1; an output file that is replaced changes only when
+// completely written.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
   if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], kMaxBw, "table sizes", &bw);
       !problem.empty())

@@ -7,7 +7,8 @@ target_link_libraries(test_programs_cli PRIVATE sphtrans_cli GTest::gtest_main
                       sphtrans_strict_fp sphtrans_warnings)
 gtest_discover_tests(test_programs_cli DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
-add_executable(test_programs ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_programs.cpp)
+add_executable(test_programs ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_programs.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_output_paths.cpp)
 target_include_directories(test_programs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
 target_compile_definitions(test_programs PRIVATE
   LEGENDREBENCH="$<TARGET_FILE:legendrebench>"

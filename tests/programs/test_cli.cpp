@@ -1,8 +1,13 @@
 // The programs' shared helper: operand parsing against atoi's reading plus
 // its refusals, number reading in any layout with its kinds of failure and
 // the values fscanf("%lf") reads, the fixed-point output formats, and the
-// all-or-nothing output file.
+// output file for every kind of path: replaced all-or-nothing, followed
+// through links, written through devices, FIFOs and descriptors.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
@@ -271,12 +276,18 @@ TEST(WriteValuePairs, FifteenDigitsRealLineThenImaginaryLine) {
             "2.000000000000000\n0.000000000000000\n");
 }
 
-TEST(AtomicTextFile, AppearsOnlyWhenCommittedWithTheModeOfFopen) {
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+TEST(OutputTextFile, ReplacesOnlyWhenCommitted) {
   TempDir dir;
   const std::string path = dir.file("out.txt");
   harness::write_file(path, "old contents\n");
   {
-    sphtrans_cli::AtomicTextFile file;
+    sphtrans_cli::OutputTextFile file;
     ASSERT_EQ(file.create("output file", path.c_str()), "");
     EXPECT_TRUE(file.print("%d\n", 1));
     EXPECT_EQ(harness::read_file(path), "old contents\n");  // target untouched while writing
@@ -285,20 +296,189 @@ TEST(AtomicTextFile, AppearsOnlyWhenCommittedWithTheModeOfFopen) {
   EXPECT_EQ(harness::read_file(path), "old contents\n");     // dropped without commit
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
 
-  sphtrans_cli::AtomicTextFile file;
+  sphtrans_cli::OutputTextFile file;
   ASSERT_EQ(file.create("output file", path.c_str()), "");
   EXPECT_TRUE(file.print("%s\n", "new"));
   EXPECT_EQ(file.commit(), "");
   EXPECT_EQ(harness::read_file(path), "new\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
-  const mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
-TEST(AtomicTextFile, FailuresNameTheFileAndLeaveNothingBehind) {
+// A new file gets the mode fopen(path, "w") gives it; a replaced one keeps
+// its permission bits and, where the process may set it, its owner.
+TEST(OutputTextFile, NewFilesGetTheModeOfFopenReplacedOnesKeepModeAndOwner) {
+  TempDir dir;
+  const double v = 0.5;
+  struct stat st;
+  const std::string fresh = dir.file("new.txt");
+  ASSERT_EQ(sphtrans_cli::write_values("output file", fresh.c_str(), &v, 1), "");
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~current_umask());
+
+  const bool root = geteuid() == 0;
+  const uid_t owner = root ? 65534 : geteuid();  // nobody
+  const gid_t group = root ? 65534 : getegid();
+  for (mode_t mode : {0640, 0600, 0604, 0444}) {
+    const std::string path = dir.file("kept.txt");
+    harness::write_file(path, "old\n");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1), "");
+    EXPECT_EQ(harness::read_file(path), "0.5000000000000000\n");
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+  }
+  if (!root) std::printf("owner kept only as its own owner: not root, cannot give files away\n");
+}
+
+// The temporary name is short and of its own, so any name that the file
+// system takes can be replaced.
+TEST(OutputTextFile, LongestNamesCanBeReplaced) {
+  TempDir dir;
+  const double v = 2.0;
+  for (std::size_t length : {250, 255}) {
+    const std::string path = dir.file(std::string(length, 'n'));
+    harness::write_file(path, "old\n");
+    EXPECT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1), "") << length;
+    EXPECT_EQ(harness::read_file(path), "2.0000000000000000\n") << length;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{std::string(250, 'n'),
+                                                     std::string(255, 'n')}));
+}
+
+// A link is followed to its final target, the temporary file is made in the
+// target's folder, and the links stay links. A dangling link gets its target
+// created, as fopen(path, "w") would create it.
+TEST(OutputTextFile, LinksAreFollowedToTheirFinalTarget) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("data/deep"));
+  harness::write_file(dir.file("data/real.txt"), "old\n");
+  std::filesystem::create_symlink("data/real.txt", dir.file("out.txt"));
+  {
+    sphtrans_cli::OutputTextFile file;
+    ASSERT_EQ(file.create("output file", dir.file("out.txt").c_str()), "");
+    EXPECT_TRUE(file.print("new\n"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"data", "out.txt"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("data")),
+                            std::filesystem::directory_iterator()),
+              3);  // deep, real.txt and the temporary
+    EXPECT_EQ(file.commit(), "");
+  }
+  EXPECT_EQ(harness::type_of(dir.file("out.txt")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::read_file(dir.file("data/real.txt")), "new\n");
+
+  // A chain: an absolute link to a relative one, which is read against its
+  // own folder, not the first link's.
+  harness::write_file(dir.file("data/deep/end.txt"), "old\n");
+  std::filesystem::create_symlink("deep/end.txt", dir.file("data/middle"));
+  std::filesystem::create_symlink(dir.file("data/middle"), dir.file("chain"));
+  const double v = 3.0;
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("chain").c_str(), &v, 1), "");
+  EXPECT_EQ(harness::type_of(dir.file("chain")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::type_of(dir.file("data/middle")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::read_file(dir.file("data/deep/end.txt")), "3.0000000000000000\n");
+
+  std::filesystem::create_symlink("data/deep/new.txt", dir.file("dangling"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("dangling").c_str(), &v, 1), "");
+  EXPECT_EQ(harness::type_of(dir.file("dangling")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::read_file(dir.file("data/deep/new.txt")), "3.0000000000000000\n");
+
+  std::filesystem::create_symlink("nowhere/x.txt", dir.file("lost"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("lost").c_str(), &v, 1),
+            "output file '" + dir.file("lost") + "': cannot create it: No such file or directory");
+  std::filesystem::create_symlink("data", dir.file("folder"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("folder").c_str(), &v, 1),
+            "output file '" + dir.file("folder") + "': cannot create it: Is a directory");
+  std::filesystem::create_symlink("loop2", dir.file("loop1"));
+  std::filesystem::create_symlink("loop1", dir.file("loop2"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("loop1").c_str(), &v, 1),
+            "output file '" + dir.file("loop1") +
+                "': cannot create it: Too many levels of symbolic links");
+
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"chain", "dangling", "data", "folder",
+                                                     "loop1", "loop2", "lost", "out.txt"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("data/deep")),
+                          std::filesystem::directory_iterator()),
+            2);  // end.txt, new.txt: no temporary left
+}
+
+TEST(OutputTextFile, DevicesAreWrittenThroughAndStayDevices) {
+  TempDir dir;
+  const double v[] = {1.0, -2.0};
+  if (!harness::make_device(dir.file("null"), 3) || !harness::make_device(dir.file("full"), 7))
+    GTEST_SKIP();
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("null").c_str(), v, 2), "");
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("full").c_str(), v, 2),
+            "output file '" + dir.file("full") + "': cannot write it: No space left on device");
+  std::filesystem::create_symlink("null", dir.file("to-null"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("to-null").c_str(), v, 2), "");
+  EXPECT_EQ(harness::type_of(dir.file("null")), mode_t(S_IFCHR));
+  EXPECT_EQ(harness::type_of(dir.file("full")), mode_t(S_IFCHR));
+  EXPECT_EQ(harness::type_of(dir.file("to-null")), mode_t(S_IFLNK));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"full", "null", "to-null"}));
+}
+
+TEST(OutputTextFile, FifosAndDescriptorsAreWrittenThrough) {
+  TempDir dir;
+  std::vector<double> v(5000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = double(i) / 8;
+  std::string expected;  // more than a pipe holds, so the reader must keep up
+  char line[64];
+  for (double x : v) expected += (std::snprintf(line, sizeof line, "%.16f\n", x), line);
+
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  harness::Drain drain(reader);
+  EXPECT_EQ(sphtrans_cli::write_values("output file", fifo.c_str(), v.data(), v.size()), "");
+  EXPECT_TRUE(drain.finish() == expected);
+  EXPECT_EQ(harness::type_of(fifo), mode_t(S_IFIFO));
+
+  // /proc/self/fd/N of a pipe, as /dev/stdout or /dev/fd/N of a pipeline.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  harness::Drain pipe_drain(ends[0]);
+  const std::string proc = "/proc/self/fd/" + std::to_string(ends[1]);
+  EXPECT_EQ(sphtrans_cli::write_values("output file", proc.c_str(), v.data(), v.size()), "");
+  close(ends[1]);
+  EXPECT_TRUE(pipe_drain.finish() == expected);
+
+  // A descriptor of a file that no longer has a name is written in place.
+  const int anonymous = open(dir.file("gone").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(anonymous, 0);
+  ASSERT_EQ(unlink(dir.file("gone").c_str()), 0);
+  const std::string gone = "/proc/self/fd/" + std::to_string(anonymous);
+  EXPECT_EQ(sphtrans_cli::write_values("output file", gone.c_str(), v.data(), 2), "");
+  char back[64] = {};
+  EXPECT_EQ(pread(anonymous, back, sizeof back - 1, 0), ssize_t(2 * 19));
+  EXPECT_STREQ(back, "0.0000000000000000\n0.1250000000000000\n");
+  close(anonymous);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"fifo"});
+}
+
+// A socket cannot be opened as a file: refused as fopen refuses it, and kept.
+TEST(OutputTextFile, SocketsAreRefusedAndKept) {
+  TempDir dir;
+  const std::string path = dir.file("socket");
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const double v = 1.0;
+  EXPECT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1),
+            "output file '" + path + "': cannot open it: No such device or address");
+  EXPECT_EQ(harness::type_of(path), mode_t(S_IFSOCK));
+  close(s);
+}
+
+TEST(OutputTextFile, FailuresNameTheFileAndLeaveNothingBehind) {
   TempDir dir;
   const double v = 1.0;
   const std::string nowhere = dir.file("no/such/folder/out.txt");
