@@ -417,6 +417,13 @@ std::string write_value_pairs(const char *what, const char *path, const double *
   return problem.empty() ? file.commit() : problem;
 }
 
+std::string flush_standard_output(const char *what) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
+  return std::string("cannot write ") + what + " to standard output: " +
+         std::strerror(errno != 0 ? errno : EIO);
+}
+
 int fail(const char *program, const std::string &message) {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
   return 1;

@@ -118,6 +118,10 @@ std::string write_values(const char *what, const char *path, const double *value
 std::string write_value_pairs(const char *what, const char *path, const double *first,
                               const double *second, std::size_t count);
 
+// Flushes standard output; `what` names its contents ("the report") in the
+// message when something written to it was lost.
+std::string flush_standard_output(const char *what);
+
 // Prints "<program>: <message>" on standard error and returns exit status 1.
 int fail(const char *program, const std::string &message);
 

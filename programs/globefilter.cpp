@@ -1,8 +1,9 @@
 // globefilter signal_file filter_file output_file bw: convolution of a real
 // signal grid with the zonal part of a real filter grid on the sphere, by
 // Conv2Sphere_semi_fly (tables on the fly, memory of order bw^2). Bad operands
-// and files end with one line on standard error and status 1; an output file
-// that is replaced changes only when completely written.
+// and files, and lost standard output, end with one line on standard error and
+// status 1; an output file that is replaced changes only when completely
+// written.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -98,6 +99,9 @@ int main(int argc, char **argv) {
   std::fputs("Writing output file...\n", stdout);
   problem = sphtrans_cli::write_values("output file", argv[3], result_re, N);
   release();
+  if (!problem.empty()) return sphtrans_cli::fail(kProgram, problem);
+  // The result is complete and stays; the lost progress lines still fail the run.
+  problem = sphtrans_cli::flush_standard_output("the progress lines");
   if (!problem.empty()) return sphtrans_cli::fail(kProgram, problem);
   return 0;
 }

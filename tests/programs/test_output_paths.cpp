@@ -1,7 +1,8 @@
 // The programs under hostile use: every kind of output path (private device
 // nodes, FIFOs, links, their own standard output, a folder that takes no new
-// file) and signals while the output is written. Device nodes are made
-// privately in a temporary folder, never taken from the machine's /dev.
+// file), lost standard output and signals while the output is written.
+// Device nodes are made privately in a temporary folder, never taken from the
+// machine's /dev.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -218,6 +219,36 @@ TEST(OutputPaths, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_EQ(without_timing(fresh.err), p.name + ": output file '" + dir.file("new.txt") +
                                              "': cannot create it: Permission denied\n");
     EXPECT_EQ(dir.entries(), entries) << p.name;
+  }
+}
+
+// ---- lost standard output ----
+
+// The progress lines cannot be written: one line, status 1, and the output
+// file, complete, stays. Standard output is a private full device, and also
+// a pipe whose reader has gone.
+TEST(StandardOutput, LostProgressLinesFailTheRunAndKeepTheOutput) {
+  for (const std::string &program : kPrograms) {
+    TempDir dir;
+    const Program p(program, dir);
+    const std::string expected = p.expected_output();
+    struct Case { const char *name; Options options; const char *error; };
+    std::vector<Case> cases(1);
+    cases[0] = {"broken pipe", {}, "Broken pipe"};
+    cases[0].options.stdout_broken = true;
+    if (harness::make_device(dir.file("full"), 7)) {
+      cases.push_back({"full device", {}, "No space left on device"});
+      cases.back().options.stdout_path = dir.file("full");
+    }
+    for (const Case &c : cases) {
+      std::filesystem::remove(dir.file("out"));
+      const Result r = run(p.path, p.args(dir.file("out")), c.options);
+      EXPECT_EQ(r.status, 1) << p.name << ", " << c.name;
+      EXPECT_EQ(without_timing(r.err), p.name + ": cannot write the progress lines to standard "
+                                                "output: " + c.error + "\n")
+          << c.name;
+      EXPECT_TRUE(read_file(dir.file("out")) == expected) << p.name << ", " << c.name;
+    }
   }
 }
 

@@ -142,10 +142,20 @@ TEST(Legendrebench, FailedAllocationEndsWithOneLine) {
                    "memory\n");
 }
 
+// Standard output is a pipe whose reader has gone, and a private full device
+// where this process may make one.
 TEST(Legendrebench, LostReportIsAFailure) {
+  Options broken;
+  broken.stdout_broken = true;
+  Result r = run(kLegendrebench, {"0", "8", "2"}, broken);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "legendrebench: cannot write the report to standard output: Broken pipe\n");
+
+  TempDir dir;
+  if (!harness::make_device(dir.file("full"), 7)) GTEST_SKIP();
   Options full;
-  full.stdout_path = "/dev/full";
-  const Result r = run(kLegendrebench, {"0", "8", "2"}, full);
+  full.stdout_path = dir.file("full");
+  r = run(kLegendrebench, {"0", "8", "2"}, full);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "legendrebench: cannot write the report to standard output: No space left "
                    "on device\n");
