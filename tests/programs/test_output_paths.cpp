@@ -1,8 +1,8 @@
 // The programs under hostile use: every kind of output path (private device
 // nodes, FIFOs, links, their own standard output, a folder that takes no new
-// file), lost standard output and signals while the output is written.
-// Device nodes are made privately in a temporary folder, never taken from the
-// machine's /dev.
+// file), lost standard output, signals while the output is written, and the
+// two causes of a non-finite convolution. Device nodes are made privately in
+// a temporary folder, never taken from the machine's /dev.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -33,6 +33,7 @@ using harness::write_file;
 
 const std::string kTablesynth = TABLESYNTH;
 const std::string kGlobefilter = GLOBEFILTER;
+const std::string kGlobefilterFaults = GLOBEFILTER_FAULTS;
 
 const std::string kTablesynthProgress =
     "Generating seminaive_naive tables...\nGenerating trans_seminaive_naive tables...\n"
@@ -335,6 +336,57 @@ TEST(Signals, IgnoredHangUpStaysIgnored) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(harness::lines(read_file(dir.file("out"))).size(), 4u * 256 * 256);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"grid", "out"}));
+}
+
+// ---- non-finite results of globefilter ----
+
+// Overflow gives NaN everywhere as often as infinities (the first two cases
+// give NaN everywhere), so the message comes from the size of the input: here
+// one grid, or the product of the two, is too large.
+TEST(NonFiniteResult, OverflowIsNamedAsSuch) {
+  TempDir dir;
+  struct Case { const char *signal, *filter, *message; };
+  const Case cases[] = {
+      {"1e308", "1", "a signal up to 1e+308 with a filter up to 1"},
+      {"1e200", "1e200", "a signal up to 1e+200 with a filter up to 1e+200"},
+      {"1", "-1.5e308", "a signal up to 1 with a filter up to 1.5e+308"},
+  };
+  for (const Case &c : cases) {
+    std::string signal, filter;
+    for (int i = 0; i < 16; ++i) {
+      signal += std::string(i % 3 == 0 ? "-" : "") + c.signal + " ";
+      filter += std::string(c.filter) + " ";
+    }
+    write_file(dir.file("s"), signal);
+    write_file(dir.file("f"), filter);
+    const Result r = run(kGlobefilter, {dir.file("s"), dir.file("f"), dir.file("o"), "2"});
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, std::string("globefilter: the values overflow: the convolution of ") +
+                         c.message + " exceeds the range of double\n");
+    EXPECT_EQ(r.out, "Reading signal file...\nReading filter file...\n"
+                     "Calling Conv2Sphere_semi_fly()\n");
+    EXPECT_FALSE(harness::exists(dir.file("o")));
+  }
+}
+
+// globefilter on the library with fault injection: the convolution's own
+// acquisition of its weights (the first), or of a plan, fails, and it
+// returns NaN everywhere.
+TEST(NonFiniteResult, ConvolutionThatCannotGetItsResourcesIsNamedAsSuch) {
+  TempDir dir;
+  write_file(dir.file("g"), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n");
+  for (const char *k : {"1", "2", "5"}) {
+    ASSERT_EQ(setenv("SPHTRANS_FAIL_ACQUISITION", k, 1), 0);
+    const Result r = run(kGlobefilterFaults, {dir.file("g"), dir.file("g"), dir.file("o"), "2"});
+    unsetenv("SPHTRANS_FAIL_ACQUISITION");
+    EXPECT_EQ(r.status, 1) << "acquisition " << k;
+    EXPECT_EQ(r.err, "globefilter: the convolution could not get the memory or FFTW plans it "
+                     "needs (its result is NaN)\n")
+        << "acquisition " << k;
+    EXPECT_FALSE(harness::exists(dir.file("o")));
+  }
+  const Result r = run(kGlobefilterFaults, {dir.file("g"), dir.file("g"), dir.file("o"), "2"});
+  EXPECT_EQ(r.status, 0) << r.err;  // no fault armed
 }
 
 }  // namespace
