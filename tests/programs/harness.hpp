@@ -211,6 +211,13 @@ inline Result finish(Child &child) {
   return r;
 }
 
+// A FIFO made at `path` with its read end open, non-blocking, so that a
+// writer's open does not wait; the descriptor, or -1.
+inline int make_fifo_reader(const std::string &path) {
+  if (mkfifo(path.c_str(), 0600) != 0) return -1;
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK);
+}
+
 // Collects, in a thread, everything that arrives at the non-blocking read end
 // `fd` of a pipe or FIFO; finish() returns it once the writer is done and the
 // pipe is drained (a writer that never came gives the empty string).

@@ -429,8 +429,7 @@ TEST(OutputTextFile, FifosAndDescriptorsAreWrittenThrough) {
   for (double x : v) expected += (std::snprintf(line, sizeof line, "%.16f\n", x), line);
 
   const std::string fifo = dir.file("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = harness::make_fifo_reader(fifo);
   ASSERT_GE(reader, 0);
   harness::Drain drain(reader);
   EXPECT_EQ(sphtrans_cli::write_values("output file", fifo.c_str(), v.data(), v.size()), "");

@@ -126,38 +126,28 @@ TEST(OutputPaths, LinkKeepsPointingAtTheTargetThatGetsTheResult) {
   }
 }
 
-TEST(OutputPaths, FifoReaderGetsTheWholeResult) {
+// A FIFO as the output path, and /proc/self/fd/1 (as /dev/stdout of a
+// pipeline) with standard output a FIFO: the reader gets the whole result,
+// after the progress lines printed before it when it shares their stream.
+TEST(OutputPaths, FifosAreWrittenThroughToTheirReader) {
   for (const std::string &program : kPrograms) {
-    TempDir dir;
-    const Program p(program, dir);
-    const std::string expected = p.expected_output();
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    const int reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    harness::Drain drain(reader);
-    const Result r = run(p.path, p.args(dir.file("fifo")));
-    EXPECT_EQ(r.status, 0) << p.name << ": " << r.err;
-    EXPECT_TRUE(drain.finish() == expected) << p.name;
-    EXPECT_EQ(type_of(dir.file("fifo")), mode_t(S_IFIFO)) << p.name;
-  }
-}
-
-// /dev/stdout of a pipeline, taken as /proc/self/fd/1: the progress lines
-// printed before the output come before it.
-TEST(OutputPaths, OwnStandardOutputIsWrittenThroughInOrder) {
-  for (const std::string &program : kPrograms) {
-    TempDir dir;
-    const Program p(program, dir);
-    const std::string expected = p.expected_output();
-    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    const int reader = open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    harness::Drain drain(reader);
-    Options to_pipe;
-    to_pipe.stdout_path = dir.file("pipe");
-    const Result r = run(p.path, p.args("/proc/self/fd/1"), to_pipe);
-    EXPECT_EQ(r.status, 0) << p.name << ": " << r.err;
-    EXPECT_TRUE(drain.finish() == p.before_writing + expected + p.after_writing) << p.name;
+    for (bool own_stdout : {false, true}) {
+      TempDir dir;
+      const Program p(program, dir);
+      const std::string expected = p.expected_output();
+      const int reader = harness::make_fifo_reader(dir.file("fifo"));
+      ASSERT_GE(reader, 0);
+      harness::Drain drain(reader);
+      Options options;
+      if (own_stdout) options.stdout_path = dir.file("fifo");
+      const Result r = run(p.path, p.args(own_stdout ? "/proc/self/fd/1" : dir.file("fifo")),
+                           options);
+      EXPECT_EQ(r.status, 0) << p.name << ": " << r.err;
+      EXPECT_TRUE(drain.finish() ==
+                  (own_stdout ? p.before_writing + expected + p.after_writing : expected))
+          << p.name << (own_stdout ? ", own standard output" : ", FIFO");
+      EXPECT_EQ(type_of(dir.file("fifo")), mode_t(S_IFIFO)) << p.name;
+    }
   }
 }
 
