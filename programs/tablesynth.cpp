@@ -1,8 +1,9 @@
 // tablesynth coeffsFile outputFile bw: synthesis of samples on the 2bw x 2bw
 // grid from a text file of order-packed coefficients, with the Legendre tables
 // of all orders built once (every order seminaive) and one timed call of
-// InvFST_semi_memo. Bad operands and files end with one line on standard
-// error and status 1; the output file appears only when completely written.
+// InvFST_semi_memo. Bad operands and files, and lost standard output, end
+// with one line on standard error and status 1; an output file that is
+// replaced changes only when completely written.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
   if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], kMaxBw, "table sizes", &bw);
       !problem.empty())
@@ -138,5 +140,9 @@ int main(int argc, char **argv) {
   std::fputs("finished writing samples\n", stdout);
 
   release();
+  // The samples are complete and stay; the lost progress lines still fail the run.
+  if (std::string problem = sphtrans_cli::flush_standard_output("the progress lines");
+      !problem.empty())
+    return sphtrans_cli::fail(kProgram, problem);
   return 0;
 }
