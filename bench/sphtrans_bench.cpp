@@ -27,7 +27,6 @@
 
 #include <fftw3.h>
 
-#include "regions.hpp"
 #include "rng.hpp"
 #include "sphtrans.h"
 
@@ -41,8 +40,11 @@
 
 namespace {
 
-using namespace sphtrans_detail;
 using Vec = std::vector<double>;
+
+std::size_t sq(int bw) {
+  return std::size_t(bw) * std::size_t(bw);
+}
 
 std::size_t grid_n(int bw) {
   return 4 * sq(bw);
@@ -198,23 +200,27 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
     Vec s_inv_fly(10 * sq(bw) + 17 * std::size_t(bw)), s_inv_memo(8 * sq(bw) + 10 * std::size_t(bw));
     Vec sre(grid_n(bw)), sim(grid_n(bw)), cre(sq(bw)), cim(sq(bw));
     // Every plan on the arrays it runs on.
-    double *kf = s_fwd_fly.data() + ForwardFlyRegions::kernel(bw),
-           *km = s_fwd_memo.data() + ForwardMemoRegions::kernel(bw);
-    double *ikm = s_inv_memo.data() + InverseRegions::kernel_memo(bw),
-           *synth = s_inv_memo.data() + InverseRegions::synth_re(bw);
+    double *kf = s_fwd_fly.data() + sphtrans_fst_fly_kernel(bw),
+           *km = s_fwd_memo.data() + sphtrans_fst_memo_kernel(bw);
+    double *ikm = s_inv_memo.data() + sphtrans_inv_memo_kernel(bw),
+           *synth = s_inv_memo.data() + sphtrans_synth_re(bw);
     PlanGuard fft_fly(
-        plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_fly.data(), s_fwd_fly.data() + 4 * sq(bw)));
+        sphtrans_plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_fly.data(),
+                                  s_fwd_fly.data() + sphtrans_rows_im(bw)));
     PlanGuard fft_memo(
-        plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_memo.data(), s_fwd_memo.data() + 4 * sq(bw)));
-    PlanGuard dct_fly(plan_dct(bw, kf, kf + 2 * bw, FFTW_REDFT10)),
-        dct_memo(plan_dct(bw, km, km + 2 * bw, FFTW_REDFT10));
+        sphtrans_plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_memo.data(),
+                                  s_fwd_memo.data() + sphtrans_rows_im(bw)));
+    PlanGuard dct_fly(sphtrans_plan_dct(bw, kf, kf + 2 * bw, FFTW_REDFT10, 0)),
+        dct_memo(sphtrans_plan_dct(bw, km, km + 2 * bw, FFTW_REDFT10, 0));
     PlanGuard ifft_fly(
-        plan_inverse_dft(bw, s_inv_fly.data(), s_inv_fly.data() + 4 * sq(bw), sre.data(), sim.data()));
+        sphtrans_plan_inverse_dft(bw, s_inv_fly.data(), s_inv_fly.data() + sphtrans_rows_im(bw),
+                                  sre.data(), sim.data()));
     PlanGuard ifft_memo(
-        plan_inverse_dft(bw, s_inv_memo.data(), s_inv_memo.data() + 4 * sq(bw), sre.data(), sim.data()));
-    PlanGuard idct_fly(plan_dct(bw, s_inv_fly.data() + InverseRegions::kernel_fly(bw),
-                                s_inv_fly.data() + InverseRegions::synth_re(bw), FFTW_REDFT01));
-    PlanGuard idct_memo(plan_dct(bw, ikm, synth, FFTW_REDFT01));
+        sphtrans_plan_inverse_dft(bw, s_inv_memo.data(), s_inv_memo.data() + sphtrans_rows_im(bw),
+                                  sre.data(), sim.data()));
+    PlanGuard idct_fly(sphtrans_plan_dct(bw, s_inv_fly.data() + sphtrans_inv_fly_kernel(bw),
+                                         s_inv_fly.data() + sphtrans_synth_re(bw), FFTW_REDFT01, 0));
+    PlanGuard idct_memo(sphtrans_plan_dct(bw, ikm, synth, FFTW_REDFT01, 0));
 
     for (int real : {1, 0}) {
       Vec in_re, in_im;
@@ -364,12 +370,14 @@ void bench_conv(const std::vector<int> &bws, int reps, bool huge) {
     Vec sig_re(grid_n(bw)), sig_im(grid_n(bw)), fil_re(grid_n(bw)), fil_im(grid_n(bw));
     {
       Vec s(10 * sq(bw) + 17 * std::size_t(bw));
-      PlanGuard ifft(plan_inverse_dft(bw, s.data(), s.data() + 4 * sq(bw), sig_re.data(), sig_im.data()));
-      PlanGuard idct(plan_dct(bw, s.data() + InverseRegions::kernel_fly(bw),
-                              s.data() + InverseRegions::synth_re(bw), FFTW_REDFT01));
+      PlanGuard ifft(sphtrans_plan_inverse_dft(bw, s.data(), s.data() + sphtrans_rows_im(bw),
+                                               sig_re.data(), sig_im.data()));
+      PlanGuard idct(sphtrans_plan_dct(bw, s.data() + sphtrans_inv_fly_kernel(bw),
+                                       s.data() + sphtrans_synth_re(bw), FFTW_REDFT01, 0));
       InvFST_semi_fly(c_re.data(), c_im.data(), sig_re.data(), sig_im.data(), bw, s.data(), 1, bw, &idct.p,
                       &ifft.p);
-      PlanGuard ifft2(plan_inverse_dft(bw, s.data(), s.data() + 4 * sq(bw), fil_re.data(), fil_im.data()));
+      PlanGuard ifft2(sphtrans_plan_inverse_dft(bw, s.data(), s.data() + sphtrans_rows_im(bw),
+                                                fil_re.data(), fil_im.data()));
       InvFST_semi_fly(zero_re.data(), zero_im.data(), fil_re.data(), fil_im.data(), bw, s.data(), 1, bw,
                       &idct.p, &ifft2.p);
     }

@@ -24,7 +24,7 @@ void coefficient(int l, int m, double *re, double *im) {
 }
 
 std::string write_coefficients(const std::string &path, int bw) {
-  sphtrans_cli::AtomicTextFile file;
+  sphtrans_cli::OutputTextFile file;
   std::string problem = file.create("example file", path.c_str());
   auto put = [&](int l, int m) {
     double re, im;
@@ -68,7 +68,7 @@ double filter(double theta, double) {
 }
 
 std::string write_grid(const std::string &path, int bw, double (*f)(double, double)) {
-  sphtrans_cli::AtomicTextFile file;
+  sphtrans_cli::OutputTextFile file;
   std::string problem = file.create("example file", path.c_str());
   for (int j = 0; j < 2 * bw; ++j) {
     const double theta = (2 * j + 1) * kPi / (4 * bw);

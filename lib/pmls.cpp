@@ -26,6 +26,18 @@ double **pointer_array(int entries) {
   return static_cast<double **>(std::malloc(sizeof(double *) * std::size_t(entries)));
 }
 
+// Offsets of a mixed block; entry first_naive_order is written too (it is
+// entry bw, the block end, when every order is seminaive).
+double **mixed_pointer_array(int bw, int first_naive_order, double *block) {
+  double **table = pointer_array(bw + 1);
+  if (table == nullptr) return nullptr;
+  table[0] = block;
+  for (int m = 1; m <= first_naive_order; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
+  for (int m = first_naive_order + 1; m < bw; ++m)
+    table[m] = table[m - 1] + 2 * bw * (bw - (m - 1));
+  return table;
+}
+
 }  // namespace
 
 extern "C" {
@@ -94,22 +106,6 @@ double **Transpose_Ylm_Pml_Table(double **seminaive_naive_table, int bw,
   }
   return trans;
 }
-
-namespace {
-
-// Offsets of a mixed block; entry first_naive_order is written too (it is
-// entry bw, the block end, when every order is seminaive).
-double **mixed_pointer_array(int bw, int first_naive_order, double *block) {
-  double **table = pointer_array(bw + 1);
-  if (table == nullptr) return nullptr;
-  table[0] = block;
-  for (int m = 1; m <= first_naive_order; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
-  for (int m = first_naive_order + 1; m < bw; ++m)
-    table[m] = table[m - 1] + 2 * bw * (bw - (m - 1));
-  return table;
-}
-
-}  // namespace
 
 double **SemiNaive_Naive_Pml_Table(int bw, int first_naive_order, double *tablespace,
                                    double *scratch) {

@@ -11,7 +11,6 @@
 #include <fftw3.h>
 
 #include "gateway.hpp"
-#include "regions.hpp"
 #include "sphtrans.h"
 
 // mexErrMsgTxt does not return; each `return` after it only marks that.
@@ -31,7 +30,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const std::size_t n = 2 * std::size_t(bw);
 
   CallBlocks b;
-  if (!take_blocks(input, mwSize(sphtrans_detail::sq(bw)), 1, bw, &b)) return;
+  if (!take_blocks(input, mwSize(std::size_t(bw) * std::size_t(bw)), 1, bw, &b)) return;
   double *samples_re = b.in_re, *samples_im = b.in_im, *scratch = b.scratch;
 
   // Both plans are made on the very arrays the transform runs them on, so
@@ -39,11 +38,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   // region and the 2bw doubles behind it (8 bytes off 16-byte alignment for
   // odd bw, so a plan made elsewhere could be invalid there), the split DFT
   // from the samples into the order rows at the head of scratch.
-  using sphtrans_detail::ForwardFlyRegions;
-  double *kernel = scratch + ForwardFlyRegions::kernel(bw);
-  fftw_plan dct_plan = sphtrans_detail::plan_dct(bw, kernel, kernel + n, FFTW_REDFT10);
-  fftw_plan fft_plan = sphtrans_detail::plan_forward_dft(
-      bw, samples_re, samples_im, scratch, scratch + ForwardFlyRegions::rows_im(bw));
+  double *kernel = scratch + sphtrans_fst_fly_kernel(bw);
+  fftw_plan dct_plan = sphtrans_plan_dct(bw, kernel, kernel + n, FFTW_REDFT10, 0);
+  fftw_plan fft_plan = sphtrans_plan_forward_dft(bw, samples_re, samples_im, scratch,
+                                                 scratch + sphtrans_rows_im(bw));
 
   makeweights(bw, b.weights);
 

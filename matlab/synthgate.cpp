@@ -10,7 +10,6 @@
 #include <fftw3.h>
 
 #include "gateway.hpp"
-#include "regions.hpp"
 #include "sphtrans.h"
 
 namespace {
@@ -63,12 +62,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   // the DCT-III from the kernel region into synth_re (synth_im lies an even
   // number of doubles behind it), the split DFT at the exchanged positions
   // (scratch + 4bw^2, scratch, samples_im, samples_re) of its execution.
-  using sphtrans_detail::InverseRegions;
-  fftw_plan dct_plan = sphtrans_detail::plan_dct(bw, scratch + InverseRegions::kernel_fly(bw),
-                                                 scratch + InverseRegions::synth_re(bw),
-                                                 FFTW_REDFT01);
-  fftw_plan fft_plan = sphtrans_detail::plan_inverse_dft(
-      bw, scratch, scratch + InverseRegions::rows_im(bw), samples_re, samples_im);
+  fftw_plan dct_plan = sphtrans_plan_dct(bw, scratch + sphtrans_inv_fly_kernel(bw),
+                                         scratch + sphtrans_synth_re(bw), FFTW_REDFT01, 0);
+  fftw_plan fft_plan = sphtrans_plan_inverse_dft(bw, scratch, scratch + sphtrans_rows_im(bw),
+                                                 samples_re, samples_im);
 
   InvFST_semi_fly(b.in_re, b.in_im, samples_re, samples_im, bw, scratch, 0, bw, &dct_plan,
                   &fft_plan);

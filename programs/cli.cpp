@@ -1,16 +1,22 @@
-// Operand parsing, number reading and atomic text output for the programs.
-// Reading goes through fscanf("%lf") so that the accepted number syntax is
-// the C library's; writing goes through a mkstemp file in the target's folder
-// so that rename() replaces the target in one step or not at all.
+// Operand parsing, number reading and text output for the programs. Input is
+// split into tokens by hand and each token converted by strtod, so that the
+// accepted number syntax is the C library's and every token must be used up
+// whole; fscanf("%lf") would stop silently inside "1e+" or "4abc". Output to a
+// regular file goes through a mkstemp file in the target's folder so that
+// rename() replaces the target in one step or not at all.
 #include "cli.hpp"
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,29 +30,89 @@ std::string file_label(const char *what, const char *path) {
   return std::string(what) + " " + quoted(path);
 }
 
+// The token as a message shows it: at most 32 bytes, printable ASCII as it
+// is (a backslash doubled), every other byte as \xHH, so that no byte of the
+// file reaches the terminal raw.
+std::string shown_token(const std::string &token) {
+  constexpr std::size_t kShown = 32;
+  std::string text = "'";
+  for (std::size_t i = 0; i < token.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      text += char(c);
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      text += "\\x";
+      text += hex[c >> 4];
+      text += hex[c & 15];
+    }
+  }
+  text += "'";
+  if (token.size() > kShown) text += "...";
+  return text;
+}
+
+// The white space of fscanf and isspace in the C locale.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+enum class Token { kRead, kEnd, kTooLong };
+
+// The next token of `f`, read byte by byte: the time is linear in the bytes
+// read and no more than kLongestToken + 1 of them are held.
+Token next_token(FILE *f, std::string &token) {
+  token.clear();
+  int c;
+  do c = getc_unlocked(f); while (c != EOF && is_space(c));
+  if (c == EOF) return Token::kEnd;
+  do {
+    token.push_back(char(c));
+    if (token.size() > kLongestToken) return Token::kTooLong;
+    c = getc_unlocked(f);
+  } while (c != EOF && !is_space(c));
+  return Token::kRead;
+}
+
+// Empty when the whole token is one finite number, stored in *x; otherwise
+// what is wrong with it. Underflow to zero or to a subnormal is accepted.
+// A NUL byte ends strtod's reading early and so fails the length check.
+std::string number_of(const std::string &token, double *x) {
+  const char *begin = token.c_str();
+  char *end = nullptr;
+  errno = 0;
+  const double v = std::strtod(begin, &end);
+  if (end != begin + token.size()) return "is not a number";
+  if (errno == ERANGE && std::fabs(v) == HUGE_VAL) return "is outside the range of double";
+  if (!std::isfinite(v)) return "is not a finite number";
+  *x = v;
+  return {};
+}
+
 // Reads `total` numbers, handing number i to store(i, value).
 template <class Store>
 std::string read_into(const char *what, const char *path, std::size_t total, Store store) {
   FILE *f = std::fopen(path, "r");
   if (f == nullptr) return file_label(what, path) + ": cannot open it: " + std::strerror(errno);
-  std::string problem;
+  std::string problem, token;
   for (std::size_t i = 0; i < total && problem.empty(); ++i) {
-    double x;
     errno = 0;
-    const int got = std::fscanf(f, "%lf", &x);
-    if (got == 1) {
-      store(i, x);
-    } else if (got == EOF && std::ferror(f)) {
+    const Token got = next_token(f, token);
+    auto item = [&]() { return file_label(what, path) + ": item " + std::to_string(i + 1); };
+    double x = 0.0;
+    if (std::ferror(f)) {
       problem = file_label(what, path) + ": cannot read it: " +
                 std::strerror(errno != 0 ? errno : EIO);
-    } else if (got == EOF) {
+    } else if (got == Token::kEnd) {
       problem = file_label(what, path) + " holds only " + std::to_string(i) + " numbers, " +
                 std::to_string(total) + " are needed";
+    } else if (got == Token::kTooLong) {
+      problem = item() + " is longer than " + std::to_string(kLongestToken) +
+                " bytes: " + shown_token(token);
+    } else if (std::string wrong = number_of(token, &x); !wrong.empty()) {
+      problem = item() + " " + wrong + ": " + shown_token(token);
     } else {
-      char token[33] = "";
-      if (std::fscanf(f, "%32s", token) != 1) token[0] = '\0';
-      problem = file_label(what, path) + ": item " + std::to_string(i + 1) +
-                " is not a number: " + quoted(token);
+      store(i, x);
     }
   }
   std::fclose(f);  // opened for reading only: nothing to lose
@@ -101,35 +167,157 @@ std::string read_number_pairs(const char *what, const char *path, std::size_t co
   });
 }
 
-AtomicTextFile::~AtomicTextFile() { discard(); }
+// ---- output files ----
 
-std::string AtomicTextFile::failure(const char *action, int err) const {
+namespace {
+
+// The one temporary file that a signal removes. The path is written only
+// while INT, TERM and HUP are blocked, so the handler never sees half of it.
+char temp_path[PATH_MAX];
+volatile sig_atomic_t temp_registered = 0;
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked &) = delete;
+  CleanupSignalsBlocked &operator=(const CleanupSignalsBlocked &) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Only async-signal-safe calls. The signal stays blocked while the handler
+// runs, so the raise() takes effect, with the default action, on return.
+void remove_temp_and_reraise(int sig) {
+  if (temp_registered) unlink(temp_path);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// `path` with each symbolic link of its last component followed, as open()
+// follows them, to a name that is not a link (and may not exist). A relative
+// link is read against the folder of the link itself.
+std::string final_target(const std::string &path, int *err) {
+  std::string name = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) {
+      if (errno == ENOENT) return name;  // a new file, or a dangling link's target
+      *err = errno;
+      return {};
+    }
+    if (!S_ISLNK(st.st_mode)) return name;
+    if (hops == 40) {  // the kernel's own limit
+      *err = ELOOP;
+      return {};
+    }
+    std::vector<char> link(256);
+    ssize_t n;
+    while ((n = readlink(name.c_str(), link.data(), link.size())) >= ssize_t(link.size()))
+      link.resize(2 * link.size());
+    if (n < 0) {
+      *err = errno;
+      return {};
+    }
+    const std::string content(link.data(), std::size_t(n));
+    const std::size_t slash = name.rfind('/');
+    if (content.empty() || content[0] == '/' || slash == std::string::npos)
+      name = content;
+    else
+      name = name.substr(0, slash + 1) + content;
+  }
+}
+
+std::string folder_of(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void remove_temporary_file_on_signals() {
+  for (int sig : kCleanupSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = remove_temp_and_reraise;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+OutputTextFile::~OutputTextFile() { discard(); }
+
+std::string OutputTextFile::failure(const char *action, int err) const {
   return file_label(what_.c_str(), path_.c_str()) + ": " + action + ": " + std::strerror(err);
 }
 
-void AtomicTextFile::discard() {
+void OutputTextFile::discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  temp_.clear();
+  if (has_temp_) {
+    CleanupSignalsBlocked blocked;
+    unlink(temp_path);
+    temp_registered = 0;
+    has_temp_ = false;
+  }
 }
 
-std::string AtomicTextFile::create(const char *what, const char *path) {
-  discard();
-  what_ = what;
-  path_ = path;
-  write_errno_ = 0;
-  std::vector<char> name(path_.begin(), path_.end());
-  for (char c : std::string(".XXXXXX")) name.push_back(c);
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return failure("cannot create it", errno);
-  temp_ = name.data();
-  // mkstemp makes the file private; give it the mode fopen(path, "w") would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0 || (stream_ = fdopen(fd, "w")) == nullptr) {
+std::string OutputTextFile::open_directly(const char *path, int flags, Way way) {
+  const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return failure(way == Way::kInPlace ? "cannot write it" : "cannot open it", errno);
+  if ((stream_ = fdopen(fd, "w")) == nullptr) {
     const int err = errno;
+    close(fd);
+    return failure("cannot open it", err);
+  }
+  way_ = way;
+  return {};
+}
+
+std::string OutputTextFile::replace(const std::string &target, const struct stat *existing) {
+  const std::string folder = folder_of(target);
+  const std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "sphtrans-XXXXXX";
+  int fd = -1, err = ENAMETOOLONG;
+  if (pattern.size() < sizeof temp_path) {
+    CleanupSignalsBlocked blocked;
+    std::memcpy(temp_path, pattern.c_str(), pattern.size() + 1);
+    fd = mkostemp(temp_path, O_CLOEXEC);
+    err = errno;
+    if (fd >= 0) temp_registered = 1;
+  }
+  if (fd < 0) {
+    // A folder that takes no new file: an existing file is written in place.
+    if (existing != nullptr && (err == EACCES || err == EPERM || err == EROFS))
+      return open_directly(path_.c_str(), O_TRUNC, Way::kInPlace);
+    return failure("cannot create it", err);
+  }
+  has_temp_ = true;
+  target_ = target;
+  way_ = Way::kReplace;
+  mode_t mode;
+  if (existing != nullptr) {
+    // The owner first: a change of owner may clear mode bits.
+    if (fchown(fd, existing->st_uid, existing->st_gid) != 0)
+      (void)!fchown(fd, uid_t(-1), existing->st_gid);
+    mode = existing->st_mode & 0777;
+  } else {
+    const mode_t mask = umask(0);  // the mode fopen(path, "w") would give
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0 || (stream_ = fdopen(fd, "w")) == nullptr) {
+    err = errno;
     close(fd);
     discard();
     return failure("cannot create it", err);
@@ -137,7 +325,38 @@ std::string AtomicTextFile::create(const char *what, const char *path) {
   return {};
 }
 
-bool AtomicTextFile::print(const char *format, ...) {
+std::string OutputTextFile::create(const char *what, const char *path) {
+  discard();
+  what_ = what;
+  path_ = path;
+  write_errno_ = 0;
+  if (temp_registered) return failure("cannot create it", EBUSY);  // one at a time
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    if (errno != ENOENT) return failure("cannot create it", errno);
+    int err = 0;
+    const std::string target = final_target(path_, &err);
+    return err != 0 ? failure("cannot create it", err) : replace(target, nullptr);
+  }
+  if (S_ISDIR(st.st_mode)) return failure("cannot create it", EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    // A device, FIFO, socket or terminal is the user's own: written through,
+    // after what the program has already printed, should it be our stdout.
+    std::fflush(stdout);
+    return open_directly(path, O_CREAT | O_TRUNC, Way::kThrough);
+  }
+  int err = 0;
+  const std::string target = final_target(path_, &err);
+  if (err != 0) return failure("cannot create it", err);
+  // A link whose text does not lead back to the file (a /proc link to a
+  // deleted or unreachable file) leaves no folder to use: write in place.
+  struct stat found;
+  if (stat(target.c_str(), &found) != 0 || found.st_dev != st.st_dev || found.st_ino != st.st_ino)
+    return open_directly(path, O_TRUNC, Way::kInPlace);
+  return replace(target, &st);
+}
+
+bool OutputTextFile::print(const char *format, ...) {
   if (stream_ == nullptr || write_errno_ != 0) return false;
   va_list args;
   va_start(args, format);
@@ -148,13 +367,14 @@ bool AtomicTextFile::print(const char *format, ...) {
   return n >= 0;
 }
 
-std::string AtomicTextFile::commit() {
+std::string OutputTextFile::commit() {
   if (stream_ == nullptr) return failure("cannot write it", EBADF);
   int err = write_errno_;
   errno = 0;
   if (err == 0 && (std::fflush(stream_) != 0 || std::ferror(stream_)))
     err = errno != 0 ? errno : EIO;
-  if (err == 0 && fsync(fileno(stream_)) != 0) err = errno;
+  // Devices and FIFOs have nothing to sync (fsync fails on them).
+  if (err == 0 && way_ != Way::kThrough && fsync(fileno(stream_)) != 0) err = errno;
   if (err != 0) {
     discard();
     return failure("cannot write it", err);
@@ -166,18 +386,22 @@ std::string AtomicTextFile::commit() {
     discard();
     return failure("cannot close it", err);
   }
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    err = errno;
-    discard();
-    return failure("cannot create it", err);
+  if (way_ == Way::kReplace) {
+    CleanupSignalsBlocked blocked;
+    if (std::rename(temp_path, target_.c_str()) != 0) {
+      err = errno;
+      unlink(temp_path);
+    }
+    temp_registered = 0;
+    has_temp_ = false;
+    if (err != 0) return failure("cannot create it", err);
   }
-  temp_.clear();
   return {};
 }
 
 std::string write_values(const char *what, const char *path, const double *values,
                          std::size_t count) {
-  AtomicTextFile file;
+  OutputTextFile file;
   std::string problem = file.create(what, path);
   for (std::size_t i = 0; i < count && problem.empty(); ++i)
     if (!file.print("%.16f\n", values[i])) break;
@@ -186,11 +410,18 @@ std::string write_values(const char *what, const char *path, const double *value
 
 std::string write_value_pairs(const char *what, const char *path, const double *first,
                               const double *second, std::size_t count) {
-  AtomicTextFile file;
+  OutputTextFile file;
   std::string problem = file.create(what, path);
   for (std::size_t i = 0; i < count && problem.empty(); ++i)
     if (!file.print("%.15f\n%.15f\n", first[i], second[i])) break;
   return problem.empty() ? file.commit() : problem;
+}
+
+std::string flush_standard_output(const char *what) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
+  return std::string("cannot write ") + what + " to standard output: " +
+         std::strerror(errno != 0 ? errno : EIO);
 }
 
 int fail(const char *program, const std::string &message) {

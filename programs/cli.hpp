@@ -1,9 +1,12 @@
 // Operand parsing and text-file transfer shared by the command-line programs.
 // Operands are read as atoi reads them, but an operand without digits or with
 // a value outside int is refused instead of silently becoming 0 or garbage.
-// Numbers are read with "%lf", so any white-space layout is accepted; output
-// files are written through a temporary file beside the target and renamed
-// over it only when every byte has been written and closed without error.
+// Input files are split into white-space separated tokens, each of which must
+// be a whole finite number as strtod reads it. An output path that names a
+// regular file (or nothing yet) is written through a temporary file in the
+// folder of its final target and renamed over that target only when every
+// byte has been written and closed without error; any other existing path
+// (device, FIFO, terminal, /dev/stdout) is written straight through.
 //
 // Each function returns an empty string on success, otherwise one line that
 // names the operand or file and the problem, meant to follow "<program>: ".
@@ -15,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace sphtrans_cli {
 
@@ -50,40 +55,60 @@ constexpr int largest_bw(Fits fits) {
 // does not fit the size type.
 double *alloc_doubles(std::size_t count);
 
+// Tokens longer than this many bytes are refused without being read further.
+inline constexpr std::size_t kLongestToken = 65536;
+
 // Reads exactly `count` numbers from the text file at `path` into
 // dest[0 .. count-1]; `what` names the file in messages ("signal file").
-// Anything behind the numbers is not read.
+// Anything behind the numbers is not read. A refused token is quoted in the
+// message, cut to 32 bytes, with every byte outside printable ASCII escaped.
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest);
 
 // Reads 2 * `count` numbers that alternate between first[i] and second[i].
 std::string read_number_pairs(const char *what, const char *path, std::size_t count,
                               double *first, double *second);
 
-// An output text file written beside its target: create() makes the
-// temporary file, commit() flushes, syncs, closes and renames it over the
-// target. A file that is not committed is removed by the destructor, so a
-// failed run leaves the target as it was.
-class AtomicTextFile {
+// An output text file. create() decides how the path is written: a regular
+// file, or a name that does not exist yet, is written to a temporary file in
+// the folder of the final target (symbolic links followed) and renamed over
+// it by commit(), keeping the permission bits and, where allowed, the owner
+// of the file it replaces; when no file can be made in that folder, an
+// existing writable file is written in place. Any other existing path is
+// opened as fopen(path, "w") opens it and written straight through. A
+// temporary file that is not committed is removed by the destructor, so a
+// failed run leaves a replaced target as it was.
+class OutputTextFile {
  public:
-  AtomicTextFile() = default;
-  AtomicTextFile(const AtomicTextFile &) = delete;
-  AtomicTextFile &operator=(const AtomicTextFile &) = delete;
-  ~AtomicTextFile();
+  OutputTextFile() = default;
+  OutputTextFile(const OutputTextFile &) = delete;
+  OutputTextFile &operator=(const OutputTextFile &) = delete;
+  ~OutputTextFile();
 
   std::string create(const char *what, const char *path);
-  // fprintf to the temporary file; false once a write has failed (the
-  // failure is kept and reported by commit()).
+  // fprintf to the file; false once a write has failed (the failure is kept
+  // and reported by commit()).
   bool print(const char *format, ...) __attribute__((format(printf, 2, 3)));
   std::string commit();
 
  private:
+  enum class Way { kReplace, kInPlace, kThrough };
   std::string failure(const char *action, int err) const;
+  std::string open_directly(const char *path, int flags, Way way);
+  std::string replace(const std::string &target, const struct stat *existing);
   void discard();
 
-  std::string what_, path_, temp_;
+  std::string what_, path_, target_;
+  Way way_ = Way::kReplace;
   FILE *stream_ = nullptr;
+  bool has_temp_ = false;
   int write_errno_ = 0;
 };
+
+// Makes INT, TERM and HUP remove the temporary file of an OutputTextFile
+// being written and then end the process by that signal, as if unhandled.
+// Signals that are ignored when it is called (nohup, background jobs) stay
+// ignored.
+void remove_temporary_file_on_signals();
 
 // One value per line, "%.16f\n" each.
 std::string write_values(const char *what, const char *path, const double *values,
@@ -92,6 +117,10 @@ std::string write_values(const char *what, const char *path, const double *value
 // Per index the pair "%.15f\n%.15f\n": first[i] on one line, second[i] on the next.
 std::string write_value_pairs(const char *what, const char *path, const double *first,
                               const double *second, std::size_t count);
+
+// Flushes standard output; `what` names its contents ("the report") in the
+// message when something written to it was lost.
+std::string flush_standard_output(const char *what);
 
 // Prints "<program>: <message>" on standard error and returns exit status 1.
 int fail(const char *program, const std::string &message);

@@ -1,8 +1,9 @@
 // globefilter signal_file filter_file output_file bw: convolution of a real
 // signal grid with the zonal part of a real filter grid on the sphere, by
 // Conv2Sphere_semi_fly (tables on the fly, memory of order bw^2). Bad operands
-// and files end with one line on standard error and status 1; the output file
-// appears only when completely written.
+// and files, a non-finite result and lost standard output end with one line on
+// standard error and status 1; an output file that is replaced changes only
+// when completely written.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +39,35 @@ bool all_finite(const double *values, std::size_t count) {
   return true;
 }
 
+double largest_magnitude(const double *values, std::size_t count) {
+  double largest = 0.0;
+  for (std::size_t i = 0; i < count; ++i) largest = std::fmax(largest, std::fabs(values[i]));
+  return largest;
+}
+
+// Why the convolution of two finite grids came back non-finite. Overflow then
+// gives NaN everywhere as often as infinities (inf - inf in the transforms),
+// so the result does not tell; the inputs do. Every stage of the convolution
+// grows its values by a power of bw well below 2^256, so with magnitudes below
+// 2^768 in each grid and in their product no value can overflow, and the only
+// cause left is the NaN fill of a convolution that could not get its weights
+// or plans.
+std::string nonfinite_cause(const double *signal, const double *filter, std::size_t count) {
+  const double s = largest_magnitude(signal, count), f = largest_magnitude(filter, count);
+  int es = 0, ef = 0;
+  std::frexp(s, &es);
+  std::frexp(f, &ef);
+  if (es <= 768 && ef <= 768 && es + ef <= 768)
+    return "the convolution could not get the memory or FFTW plans it needs (its result is "
+           "NaN)";
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "the values overflow: the convolution of a signal up to %.3g with a filter up "
+                "to %.3g exceeds the range of double",
+                s, f);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -45,6 +75,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
   if (std::string problem = sphtrans_cli::parse_bandwidth(argv[4], kMaxBw, "sizes", &bw);
       !problem.empty())
@@ -86,17 +117,20 @@ int main(int argc, char **argv) {
   std::fputs("Calling Conv2Sphere_semi_fly()\n", stdout);
   Conv2Sphere_semi_fly(signal_re, signal_im, filter_re, filter_im, result_re, result_im, bw,
                        block[kScratch]);
-  // The convolution fills its result with NaN when it cannot get its weights
-  // or plans; from finite input nothing else but overflow gives a non-finite value.
-  if (all_finite(signal_re, N) && all_finite(filter_re, N) && !all_finite(result_re, N)) {
+  // The grids as read are finite, so a non-finite result is an overflow or
+  // the convolution's own failure.
+  if (!all_finite(result_re, N)) {
+    problem = nonfinite_cause(signal_re, filter_re, N);
     release();
-    return sphtrans_cli::fail(kProgram, "the convolution gave non-finite values for finite "
-                                        "input (out of memory inside it, or overflow)");
+    return sphtrans_cli::fail(kProgram, problem);
   }
 
   std::fputs("Writing output file...\n", stdout);
   problem = sphtrans_cli::write_values("output file", argv[3], result_re, N);
   release();
+  if (!problem.empty()) return sphtrans_cli::fail(kProgram, problem);
+  // The result is complete and stays; the lost progress lines still fail the run.
+  problem = sphtrans_cli::flush_standard_output("the progress lines");
   if (!problem.empty()) return sphtrans_cli::fail(kProgram, problem);
   return 0;
 }

@@ -173,10 +173,7 @@ int main(int argc, char **argv) {
   release(kArrays);
 
   // The report is the program's whole output: losing it is a failure.
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return sphtrans_cli::fail(kProgram, std::string("cannot write the report to standard "
-                                                    "output: ") +
-                                            std::strerror(errno != 0 ? errno : EIO));
+  if (std::string problem = sphtrans_cli::flush_standard_output("the report"); !problem.empty())
+    return sphtrans_cli::fail(kProgram, problem);
   return 0;
 }

@@ -1,8 +1,9 @@
 // tablesynth coeffsFile outputFile bw: synthesis of samples on the 2bw x 2bw
 // grid from a text file of order-packed coefficients, with the Legendre tables
 // of all orders built once (every order seminaive) and one timed call of
-// InvFST_semi_memo. Bad operands and files end with one line on standard
-// error and status 1; the output file appears only when completely written.
+// InvFST_semi_memo. Bad operands and files, and lost standard output, end
+// with one line on standard error and status 1; an output file that is
+// replaced changes only when completely written.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include "cli.hpp"
-#include "regions.hpp"
 #include "sphtrans.h"
 
 namespace {
@@ -56,6 +56,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
   if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], kMaxBw, "table sizes", &bw);
       !problem.empty())
@@ -116,11 +117,10 @@ int main(int argc, char **argv) {
   // doubles further on, so it shares the alignment), the DFT in the exchanged
   // positions (rows_im, rows_re, samples_im, samples_re). The planning block
   // is still allocated but no longer planned on.
-  using sphtrans_detail::InverseRegions;
-  dct_plan = sphtrans_detail::plan_dct(bw, scratch + InverseRegions::kernel_memo(bw),
-                                       scratch + InverseRegions::synth_re(bw), FFTW_REDFT01);
-  fft_plan = sphtrans_detail::plan_inverse_dft(bw, scratch, scratch + InverseRegions::rows_im(bw),
-                                               samples_re, samples_im);
+  dct_plan = sphtrans_plan_dct(bw, scratch + sphtrans_inv_memo_kernel(bw),
+                               scratch + sphtrans_synth_re(bw), FFTW_REDFT01, 0);
+  fft_plan = sphtrans_plan_inverse_dft(bw, scratch, scratch + sphtrans_rows_im(bw), samples_re,
+                                       samples_im);
   if (dct_plan == nullptr || fft_plan == nullptr) {
     release();
     return sphtrans_cli::fail(kProgram, "FFTW could not plan the transforms of bandwidth " +
@@ -150,5 +150,9 @@ int main(int argc, char **argv) {
   std::fputs("finished writing samples\n", stdout);
 
   release();
+  // The samples are complete and stay; the lost progress lines still fail the run.
+  if (std::string problem = sphtrans_cli::flush_standard_output("the progress lines");
+      !problem.empty())
+    return sphtrans_cli::fail(kProgram, problem);
   return 0;
 }

@@ -83,7 +83,7 @@ TEST(TableBuilderFaults, MissingSharedTablePlanChangesNoBit) {
       ASSERT_NE(table, nullptr) << "bw " << bw;
       EXPECT_EQ(sphtrans_detail::acquisitions, 2) << "bw " << bw;
       std::free(table);
-      EXPECT_TRUE(tfx::same_bits(size, whole.data(), lone.data())) << "bw " << bw;
+      EXPECT_TRUE(tfx::same_bits(whole.data(), lone.data(), size)) << "bw " << bw;
     }
   }
 }
@@ -129,8 +129,8 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
         continue;
       }
       if (std::find(c.absorbed.begin(), c.absorbed.end(), fail) != c.absorbed.end()) {
-        EXPECT_TRUE(tfx::same_bits(n, result_re.data(), whole_re.data()) &&
-                    tfx::same_bits(n, result_im.data(), whole_im.data()))
+        EXPECT_TRUE(tfx::same_bits(result_re.data(), whole_re.data(), n) &&
+                    tfx::same_bits(result_im.data(), whole_im.data(), n))
             << c.name << " bw " << bw << " failing shared table plan " << fail;
         continue;
       }
@@ -155,12 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Variants, ConvFaults,
 TEST(FlyTransformFaults, MissingSharedTablePlanChangesNoBit) {
   using namespace tfx;
   for (int bw : {1, 2, 5, 8, 17}) {
-    Rng rng(0xFA017000u + unsigned(bw));
+    Random rng(0xFA017000u + unsigned(bw));
     Grid grid(bw);
     Coeffs coeffs(bw);
     for (std::size_t i = 0; i < grid_size(bw); ++i) grid.re[i] = rng.uniform(), grid.im[i] = rng.uniform();
     for (std::size_t i = 0; i < sq(bw); ++i) coeffs.re[i] = rng.uniform(), coeffs.im[i] = rng.uniform();
-    Buffer weights(4 * std::size_t(bw));
+    GuardedBuffer weights(4 * std::size_t(bw));
     makeweights(bw, weights.data());
     for (int real : {0, 1}) {
       struct Run {
@@ -194,8 +194,8 @@ TEST(FlyTransformFaults, MissingSharedTablePlanChangesNoBit) {
           FailNext fail;
           run.call(lone_re.data(), lone_im.data(), scratch.data());
         }
-        EXPECT_TRUE(same_bits(run.out, whole_re.data(), lone_re.data()) &&
-                    same_bits(run.out, whole_im.data(), lone_im.data()))
+        EXPECT_TRUE(same_bits(whole_re.data(), lone_re.data(), run.out) &&
+                    same_bits(whole_im.data(), lone_im.data(), run.out))
             << run.name << " bw " << bw << " real " << real;
       }
     }

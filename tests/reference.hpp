@@ -1,4 +1,5 @@
-// Independent long-double references for the Legendre core and the transforms.
+// Independent long-double references for the Legendre core and the transforms,
+// sharing no code or constant with the library.
 // P(l, m) comes from the unnormalised recurrence with integer coefficients,
 // (l-m+1) Q(l+1) = (2l+1) x Q(l) - (l+m) Q(l-1) from Q(m, m) = (-1)^m (2m-1)!! sin^m,
 // normalised afterwards by an explicit factorial ratio: a different formula
@@ -11,12 +12,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "sphtrans.h"
 #include "testutil.hpp"
 
 namespace sphtrans_ref {
 
 using ld = long double;
 
+using sphtrans_test::grid_size;
+using sphtrans_test::sq;
 using sphtrans_test::sz;
 
 inline constexpr ld kPi = 3.141592653589793238462643383279502884L;
@@ -65,8 +69,6 @@ inline std::vector<ld> legendre_column_xs(int m, int lmax, ld x, ld s) {
 inline std::vector<ld> legendre_column(int m, int lmax, ld t) {
   return legendre_column_xs(m, lmax, std::cos(t), std::sin(t));
 }
-
-inline ld legendre(int l, int m, ld t) { return legendre_column(m, l, t).back(); }
 
 // The Legendre series of order m at x = cos t, s = sin t (or at the angle t):
 // sum over k < bw - m of coeffs[k] P(m + k, m)(x). scale, when given, receives sum |coeffs[k] P|,
@@ -124,11 +126,16 @@ inline std::vector<ld> quadrature(int m, int bw, const double *data, const doubl
 // Chebyshev nodes, times 1/sqrt(bw), index 0 also times the P(0, 0) constant.
 // The node values are taken at the sample-point angles while the cosine
 // kernel uses the exact pi, as the library's builder does with FFTW.
-inline std::vector<ld> cosine_table(int m, int bw) {
+// With rounded_nodes the functions are taken at the double cosines of the
+// double node angles, as the library's builder evaluates them: that leaves out
+// the rounding of the points, which near the poles grows like l^2 in P(l, m).
+inline std::vector<ld> cosine_table(int m, int bw, bool rounded_nodes = false) {
   std::vector<std::vector<ld>> f(sz(bw));  // f[j][l - m]
   for (int j = 0; j < bw; ++j) {
-    const ld t = cheb_node_samples(j, bw);
-    f[sz(j)] = legendre_column(m, bw - 1, t);
+    const ld t = rounded_nodes ? ld((double(2 * j + 1) * 3.14159265358979) / double(2 * bw))
+                               : cheb_node_samples(j, bw);
+    const ld x = rounded_nodes ? ld(std::cos(double(t))) : std::cos(t);
+    f[sz(j)] = legendre_column_xs(m, bw - 1, x, std::sin(t));
     if (m % 2 == 1)
       for (ld &v : f[sz(j)]) v /= std::sin(t);
   }
@@ -148,6 +155,86 @@ inline std::vector<ld> cosine_table(int m, int bw) {
       table.push_back(y);
     }
   return table;
+}
+
+// e^(i m phi_k) with phi_k = pi k / bw, from the exact angle index m k mod 2bw.
+inline void unit_phase(int m, int k, int bw, ld &c, ld &s) {
+  long long idx = (static_cast<long long>(m) * k) % (2 * bw);
+  if (idx < 0) idx += 2 * bw;
+  c = std::cos(kPi * ld(idx) / ld(bw));
+  s = std::sin(kPi * ld(idx) / ld(bw));
+}
+
+// Samples of sum f(l, m) s(m) P(l, |m|)(cos theta_j) e^(i m phi_k) / sqrt(2 pi),
+// s(m) = (-1)^m for m < 0, over every order and degree (all negative blocks
+// read): per ring the Legendre sums of each order, then the longitude sums.
+inline void synthesize_reference(int bw, const double *cre, const double *cim, std::vector<ld> &out_re,
+                                 std::vector<ld> &out_im) {
+  const int n = 2 * bw;
+  out_re.assign(grid_size(bw), 0);
+  out_im.assign(grid_size(bw), 0);
+  const ld norm = 1 / std::sqrt(2 * kPi);
+  std::vector<ld> gre(sz(n)), gim(sz(n));  // by order index m + bw
+  for (int j = 0; j < n; ++j) {
+    const ld th = grid_theta(j, bw);
+    for (int m = -(bw - 1); m <= bw - 1; ++m) {
+      const int a = m < 0 ? -m : m;
+      const std::vector<ld> p = legendre_column(a, bw - 1, th);
+      ld sr = 0, si = 0;
+      for (int l = a; l < bw; ++l) {
+        const std::size_t idx = sz(tesserindex(m, l, bw));
+        sr += cre[idx] * p[sz(l - a)];
+        si += cim[idx] * p[sz(l - a)];
+      }
+      const ld sign = (m < 0 && (a % 2) == 1) ? -1 : 1;
+      gre[sz(m + bw)] = sign * sr * norm;
+      gim[sz(m + bw)] = sign * si * norm;
+    }
+    for (int k = 0; k < n; ++k) {
+      ld vr = 0, vi = 0;
+      for (int m = -(bw - 1); m <= bw - 1; ++m) {
+        ld c, s;
+        unit_phase(m, k, bw, c, s);
+        vr += gre[sz(m + bw)] * c - gim[sz(m + bw)] * s;
+        vi += gre[sz(m + bw)] * s + gim[sz(m + bw)] * c;
+      }
+      out_re[sz(j * n + k)] = vr;
+      out_im[sz(j * n + k)] = vi;
+    }
+  }
+}
+
+// The quadrature that the forward transform computes, on any grid (band-limited
+// or not): f(l, m) = s(m) sum_j w_j P(l,|m|)(cos theta_j) sqrt(2 pi)/(2bw)
+// sum_k g(j, k) e^(-i m phi_k), with Fejer's weights.
+inline void analyze_reference(int bw, const double *sre, const double *sim, std::vector<ld> &out_re,
+                              std::vector<ld> &out_im) {
+  const int n = 2 * bw;
+  out_re.assign(sq(bw), 0);
+  out_im.assign(sq(bw), 0);
+  const std::vector<ld> w = fejer_weights(bw);
+  const ld scale = std::sqrt(2 * kPi) / n;
+  for (int j = 0; j < n; ++j) {
+    const ld th = grid_theta(j, bw);
+    for (int m = -(bw - 1); m <= bw - 1; ++m) {
+      ld fr = 0, fi = 0;
+      for (int k = 0; k < n; ++k) {
+        ld c, s;
+        unit_phase(m, k, bw, c, s);
+        const ld gr = sre[j * n + k], gi = sim[j * n + k];
+        fr += gr * c + gi * s;
+        fi += gi * c - gr * s;
+      }
+      const int a = m < 0 ? -m : m;
+      const ld sign = (m < 0 && (a % 2) == 1) ? -1 : 1;
+      const std::vector<ld> p = legendre_column(a, bw - 1, th);
+      for (int l = a; l < bw; ++l) {
+        const ld f = sign * w[sz(j)] * p[sz(l - a)] * scale;
+        out_re[sz(tesserindex(m, l, bw))] += f * fr;
+        out_im[sz(tesserindex(m, l, bw))] += f * fi;
+      }
+    }
+  }
 }
 
 }  // namespace sphtrans_ref

@@ -7,11 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <random>
 #include <vector>
 
 #include "dot4.hpp"
+#include "testutil.hpp"
 
 namespace {
 
@@ -19,18 +18,18 @@ using sphtrans_detail::PartialSums;
 using sphtrans_detail::partial_sums4;
 using sphtrans_detail::partial_sums4_unit;
 
-bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+bool same_bits(double x, double y) { return sphtrans_test::bits_of(x) == sphtrans_test::bits_of(y); }
 
 TEST(Dot4, UnitStrideLanesMatchScalarScheme) {
-  std::mt19937_64 rng(20261221);
-  std::uniform_real_distribution<double> mant(-1.0, 1.0);
-  std::uniform_int_distribution<int> expo(-40, 40);
+  sphtrans_test::Random rng(20261221);
+  // Mantissas in [-1, 1) scaled by 2^-40 .. 2^40.
+  auto wide = [&rng] { return std::ldexp(rng.uniform(), int(rng.raw() % 81) - 40); };
   for (int n = 0; n <= 67; ++n) {
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<double> a(std::size_t(n) + 1), b(std::size_t(n) + 1);
-      for (int i = 0; i < n; ++i) {
-        a[i] = std::ldexp(mant(rng), expo(rng));
-        b[i] = std::ldexp(mant(rng), expo(rng));
+      for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        a[i] = wide();
+        b[i] = wide();
         if (trial == 1) b[i] = -0.0;  // sums of signed zeros
       }
       const PartialSums s = partial_sums4(a.data(), 1, b.data(), 1, n);
@@ -68,9 +67,9 @@ std::vector<Form> forms() {
 }
 
 TEST(Dot4, SharedRowFormsMatchScalarDefinition) {
-  std::mt19937_64 rng(20270114);
-  std::uniform_real_distribution<double> mant(-1.0, 1.0);
-  std::uniform_int_distribution<int> expo(-40, 40);
+  sphtrans_test::Random rng(20270114);
+  // Mantissas in [-1, 1) scaled by 2^-40 .. 2^40.
+  auto wide = [&rng] { return std::ldexp(rng.uniform(), int(rng.raw() % 81) - 40); };
   for (const Form &f : forms()) {
     if (!f.runs_here) {
       std::printf("[ SKIPPED  ] %s form: this processor lacks it\n", f.name);
@@ -80,8 +79,8 @@ TEST(Dot4, SharedRowFormsMatchScalarDefinition) {
       for (int n = 0; n <= 67; ++n) {
         for (int trial = 0; trial < 8; ++trial) {
           std::vector<double> row(std::size_t(n) + 1), y(std::size_t(streams) * (n + 1));
-          for (double &v : row) v = std::ldexp(mant(rng), expo(rng));
-          for (double &v : y) v = trial == 1 ? -0.0 : std::ldexp(mant(rng), expo(rng));
+          for (double &v : row) v = wide();
+          for (double &v : y) v = trial == 1 ? -0.0 : wide();
           if (trial == 2)  // cancellation inside every lane
             for (int i = 0; i + 1 < n; i += 2) y[std::size_t(i + 1)] = -y[std::size_t(i)] * row[i] / row[i + 1];
           const double *ys[sphtrans_detail::kMaxStreams];
@@ -107,10 +106,38 @@ TEST(Dot4, StartRunGoesToFirstSumAndGroupsFeedAllFour) {
   EXPECT_EQ(s.s1, 8.0);
   EXPECT_EQ(s.s2, 16.0);
   EXPECT_EQ(s.s3, 32.0);
-  // Grouping is visible: ((1e16 + 1) + (-1e16)) + 1 = 1 in double, not 2.
-  const double c[4] = {1e16, 1.0, -1e16, 1.0}, one[4] = {1, 1, 1, 1};
-  EXPECT_EQ(partial_sums4(c, 1, one, 1, 4).total(), 1.0);
-  EXPECT_EQ(partial_sums4_unit(c, one, 4).total(), 1.0);
+}
+
+// Sums whose rounding tells the four-sum grouping from other ways of adding
+// the same products. 2^53 + 1 rounds back to 2^53 (ties to even), so a 1
+// added to a running 2^53 is lost.
+TEST(Dot4, GroupingIsVisibleInTheRounding) {
+  const double big = 0x1p53;
+  struct Case {
+    std::vector<double> terms;
+    double four_sums, left_to_right;
+  };
+  const Case cases[] = {
+      // Two groups: s0 = big - big = 0, s1 = s2 = s3 = 1 + 1, total 6; in a
+      // row the three ones after big are lost: 3.
+      {{big, 1, 1, 1, -big, 1, 1, 1}, 6.0, 3.0},
+      // A start run of one: s0 = (1 + big) - big = 0 and the rest as above, 6
+      // (were the 1 started in s3, s3 would end at 3 and the total be 7); in a
+      // row 1 + big loses the 1 too: 3.
+      {{1, big, 1, 1, 1, -big, 1, 1, 1}, 6.0, 3.0},
+      // One group: ((big + 1) + 1) - big = 0, where the pairwise combination
+      // (s0 + s1) + (s2 + s3) would give (big + 1) + (1 - big) = 1.
+      {{big, 1, 1, -big}, 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    const int n = int(c.terms.size());
+    const std::vector<double> ones(c.terms.size(), 1.0);
+    double plain = 0.0;
+    for (double t : c.terms) plain = plain + t;
+    ASSERT_EQ(plain, c.left_to_right) << "n = " << n;
+    EXPECT_EQ(partial_sums4(c.terms.data(), 1, ones.data(), 1, n).total(), c.four_sums) << "n = " << n;
+    EXPECT_EQ(partial_sums4_unit(c.terms.data(), ones.data(), n).total(), c.four_sums) << "n = " << n;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // even bw, with scratch and sample arrays 16-byte aligned or 8 bytes off, with
 // its plans made on the very arrays it runs them on. Each placement must give
 // the results of the all-aligned placement to rounding, and the same bits
-// whenever FFTW chose the same plans (their printed forms are equal). Guards
+// whenever FFTW chose the same plans (their printed forms are equal); where it
+// chose others the bit comparison reports a skip. Guards
 // frame every buffer; under AddressSanitizer they are poisoned as well.
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "transform_fixture.hpp"
@@ -61,16 +63,16 @@ std::string placement_name(const Placement &p) {
 struct Inputs {
   int bw;
   std::vector<double> grid_re, grid_im, coeffs_re, coeffs_im;
-  Buffer weights;
+  GuardedBuffer weights;
   MemoTables tables;
-  Buffer order0_table, order0_scratch;
+  GuardedBuffer order0_table, order0_scratch;
   explicit Inputs(int bw_)
       : bw(bw_),
         weights(4 * std::size_t(bw_)),
         tables(bw_, bw_, 0),
         order0_table(std::size_t(TableSize(0, bw_))),
         order0_scratch(9 * std::size_t(bw_)) {
-    Rng rng(0xA11CE000u + unsigned(bw));
+    Random rng(0xA11CE000u + unsigned(bw));
     grid_re.resize(grid_size(bw));
     grid_im.resize(grid_size(bw));
     for (std::size_t i = 0; i < grid_size(bw); ++i) {
@@ -100,7 +102,7 @@ Outcome run(Kind k, Inputs &s, const Placement &p) {
   in.re.copy_from((forward || zonal) ? s.grid_re.data() : s.coeffs_re.data());
   in.im.copy_from((forward || zonal) ? s.grid_im.data() : s.coeffs_im.data());
   out.fill(std::nan(""));
-  Buffer scratch(scratch_for(k, bw), p.scratch);
+  GuardedBuffer scratch(scratch_for(k, bw), p.scratch);
   scratch.fill(std::nan(""));
 
   Outcome o;
@@ -118,20 +120,34 @@ Outcome run(Kind k, Inputs &s, const Placement &p) {
       o.plans = run_fzt_memo(bw, ir, ii, orr, oi, s.order0_table.data(), sc, 0, s.weights.data());
       break;
   }
-  for (Buffer *b : {&in.re, &in.im, &out.re, &out.im, &scratch}) {
-    const std::string d = b->damage();
+  for (GuardedBuffer *b : {&in.re, &in.im, &out.re, &out.im, &scratch}) {
+    const std::string d = b->guard_damage();
     EXPECT_TRUE(d.empty()) << name(k) << "(bw=" << bw << ", " << placement_name(p)
                            << ") damaged a buffer: " << d;
   }
-  o.re = out.re.copy();
-  o.im = out.im.copy();
+  o.re = out.re.snapshot();
+  o.im = out.im.snapshot();
   return o;
+}
+
+bool same_outputs(const Outcome &a, const Outcome &b) {
+  return a.re.size() == b.re.size() && same_bits(a.re.data(), b.re.data(), a.re.size()) &&
+         same_bits(a.im.data(), b.im.data(), a.im.size());
+}
+
+// " dft dct table-builder", as far as the two sets of plans differ.
+std::string plan_differences(const PlanNames &a, const PlanNames &b) {
+  std::string which;
+  if (a.fft != b.fft) which += " dft";
+  if (a.dct != b.dct) which += " dct";
+  if (a.table != b.table) which += " table-builder";
+  return which;
 }
 
 // What fftw_alignment_of reports for the arrays each transform runs its
 // plans on, in one placement.
 std::string alignment_line(int bw, const Placement &p) {
-  Buffer scratch(scratch_size::fst_fly(bw, bw), p.scratch), arrays(16, p.arrays);
+  GuardedBuffer scratch(scratch_size::fst_fly(bw, bw), p.scratch), arrays(16, p.arrays);
   double *s = scratch.data();
   auto a = [](double *q) { return std::to_string(fftw_alignment_of(q)); };
   return "bw " + std::to_string(bw) + ", " + placement_name(p) + ": fftw_alignment_of samples " +
@@ -152,30 +168,23 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
   for (Kind k : kKinds) {
     const Outcome ref = run(k, inputs, kPlacements[0]);
     const std::size_t n = ref.re.size();
-    const double scale = std::max(max_abs(n, ref.re), max_abs(n, ref.im));
-    ASSERT_EQ(std::min(first_nonfinite(n, ref.re), first_nonfinite(n, ref.im)), n)
+    const double scale = std::max(max_abs(ref.re, n), max_abs(ref.im, n));
+    ASSERT_EQ(std::min(first_nonfinite(ref.re, n), first_nonfinite(ref.im, n)), n)
         << name(k) << "(bw=" << bw << ") left an output unwritten";
     std::string status = std::string(name(k)) + " bw " + std::to_string(bw) + ":";
     for (const Placement &p : kPlacements) {
       if (&p == &kPlacements[0]) continue;
       const Outcome o = run(k, inputs, p);
-      const Worst wr = worst_difference(n, o.re, ref.re), wi = worst_difference(n, o.im, ref.im);
+      const Worst wr = worst_difference(o.re, ref.re, n), wi = worst_difference(o.im, ref.im, n);
       EXPECT_TRUE(wr.finite && wi.finite && std::max(wr.err, wi.err) <= kPlacementTol * bw * scale)
           << name(k) << "(bw=" << bw << ", " << placement_name(p)
           << ") differs from the aligned placement by " << std::max(wr.err, wi.err) << " (largest output "
           << scale << ") at index " << (wr.err > wi.err ? wr.index : wi.index);
-      const bool same_plans = o.plans == ref.plans;
-      const bool same = same_bits(n, o.re.data(), ref.re.data()) && same_bits(n, o.im.data(), ref.im.data());
-      EXPECT_TRUE(same || !same_plans) << name(k) << "(bw=" << bw << ", " << placement_name(p)
-                                       << ") ran the aligned placement's plans but gave other bits";
-      std::string which;
-      if (o.plans.fft != ref.plans.fft) which += " dft";
-      if (o.plans.dct != ref.plans.dct) which += " dct";
-      if (o.plans.table != ref.plans.table) which += " table-builder";
+      const std::string other_plans = plan_differences(o.plans, ref.plans);
       char buf[160];
       std::snprintf(buf, sizeof buf, " [%s] %s%s, %.1f eps", placement_name(p).c_str(),
-                    same ? "same bits" : "other bits",
-                    same_plans ? "" : (" (other plans:" + which + ")").c_str(),
+                    same_outputs(o, ref) ? "same bits" : "other bits",
+                    other_plans.empty() ? "" : (" (other plans:" + other_plans + ")").c_str(),
                     std::max(wr.err, wi.err) / (scale * DBL_EPSILON));
       status += buf;
     }
@@ -183,6 +192,41 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacement, ::testing::Values(7, 19, 20, 21, 24, 33));
+const int kPlacementBandwidths[] = {7, 19, 20, 21, 24, 33};
+
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacement, ::testing::ValuesIn(kPlacementBandwidths));
+
+// A placement whose plans print like the aligned placement's runs the same
+// codelets in the same order: the same bits. Where FFTW chose other plans
+// there is nothing to compare, and the test says so.
+class FftwPlacementBits : public ::testing::TestWithParam<std::tuple<int, Kind>> {};
+
+TEST_P(FftwPlacementBits, SamePlansGiveTheSameBits) {
+  const auto [bw, k] = GetParam();
+  Inputs inputs(bw);
+  const Outcome ref = run(k, inputs, kPlacements[0]);
+  std::string not_compared;
+  for (const Placement &p : kPlacements) {
+    if (&p == &kPlacements[0]) continue;
+    const Outcome o = run(k, inputs, p);
+    const std::string other_plans = plan_differences(o.plans, ref.plans);
+    if (!other_plans.empty()) {
+      not_compared += " " + placement_name(p) + " (other plans:" + other_plans + ");";
+      continue;
+    }
+    EXPECT_TRUE(same_outputs(o, ref)) << name(k) << "(bw=" << bw << ", " << placement_name(p)
+                                   << ") ran the aligned placement's plans but gave other bits";
+  }
+  if (!not_compared.empty())
+    GTEST_SKIP() << name(k) << "(bw=" << bw << ") not compared bit for bit with the aligned placement where "
+                 << "FFTW chose other plans:" << not_compared;
+}
+
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacementBits,
+                         ::testing::Combine(::testing::ValuesIn(kPlacementBandwidths), ::testing::ValuesIn(kKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Kind>> &param) {
+                           return std::string(name(std::get<1>(param.param))) + "_bw" +
+                                  std::to_string(std::get<0>(param.param));
+                         });
 
 }  // namespace

@@ -125,9 +125,9 @@ TEST(TransMult, IdentityFilterReturnsTheSignal) {
     for (int l = 0; l < bw; ++l) fr[sz(l)] = std::sqrt(double(2 * l + 1) / kFourPi);
     const std::vector<double> sr = rng.vector(n), si = rng.vector(n);
     const Product p = trans_mult(sr, si, fr, fi, bw);
-    const Worst re = worst_abs_error(p.re, sr), im = worst_abs_error(p.im, si);
-    EXPECT_LE(re.error, eps_times(8)) << "TransMult(bw=" << bw << ") identity filter, real part at " << re.index;
-    EXPECT_LE(im.error, eps_times(8)) << "TransMult(bw=" << bw << ") identity filter, imaginary part at " << im.index;
+    const Worst re = worst_difference(p.re, sr, n), im = worst_difference(p.im, si, n);
+    EXPECT_LE(re.err, eps_times(8)) << "TransMult(bw=" << bw << ") identity filter, real part at " << re.index;
+    EXPECT_LE(im.err, eps_times(8)) << "TransMult(bw=" << bw << ") identity filter, imaginary part at " << im.index;
   }
 }
 

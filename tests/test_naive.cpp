@@ -116,9 +116,9 @@ TEST(PmlTableGen, AgreesWithReferenceForEveryOrder) {
         Worst w;
         for (int j = 0; j < 2 * bw; ++j) {
           const double e = double(std::fabs(ld(table[sz(2 * bw * (l - m) + j)]) - ref[sz(j)][sz(l - m)]) / row_max);
-          if (!(e <= w.error)) w = {e, sz(j)};
+          if (!(e <= w.err)) w = {e, sz(j)};
         }
-        ASSERT_LE(w.error, tol) << "PmlTableGen(" << bw << ", " << m << ") degree " << l << " at j = " << w.index;
+        ASSERT_LE(w.err, tol) << "PmlTableGen(" << bw << ", " << m << ") degree " << l << " at j = " << w.index;
       }
     }
   }
@@ -181,9 +181,9 @@ TEST(NaiveTransforms, OrthonormalRowsAndRoundTrip) {
       }
       const std::vector<double> coeffs = rng.vector(sz(bw - m));
       const std::vector<double> back = naive_analysis(bw, m, naive_synthesis(bw, m, coeffs, table), weights, table);
-      const Worst w = worst_abs_error(back, coeffs);
-      worst_trip = std::fmax(worst_trip, w.error);
-      EXPECT_LE(w.error, trip_tol) << "Naive_AnalysisX(Naive_SynthesizeX(c)) bw=" << bw << " m=" << m
+      const Worst w = worst_difference(back, coeffs, coeffs.size());
+      worst_trip = std::fmax(worst_trip, w.err);
+      EXPECT_LE(w.err, trip_tol) << "Naive_AnalysisX(Naive_SynthesizeX(c)) bw=" << bw << " m=" << m
                                 << " worst at degree " << m + int(w.index);
     }
     ::testing::Test::RecordProperty("naive_bw" + std::to_string(bw),
@@ -227,9 +227,9 @@ TEST(NaiveTransforms, AgreeWithSeminaiveKernels) {
       Worst a;
       for (int i = 0; i < bw - m; ++i) {
         const ld e = std::fabs((ld(a_naive[sz(i)]) - ld(a_semi[sz(i)])) - (qa[sz(i)] - qe[sz(i)])) / scale[sz(i)];
-        if (!(double(e) <= a.error)) a = {double(e), sz(i)};
+        if (!(double(e) <= a.err)) a = {double(e), sz(i)};
       }
-      EXPECT_LE(a.error, tol) << "Naive_AnalysisX vs SemiNaiveReduced, bw=" << bw << " m=" << m
+      EXPECT_LE(a.err, tol) << "Naive_AnalysisX vs SemiNaiveReduced, bw=" << bw << " m=" << m
                               << " worst at degree " << m + int(a.index);
 
       ld size = 0.0L;
@@ -245,9 +245,9 @@ TEST(NaiveTransforms, AgreeWithSeminaiveKernels) {
       Worst y;
       for (int j = 0; j < 2 * bw; ++j) {
         const ld e = std::fabs((ld(y_naive[sz(j)]) - ld(y_semi[sz(j)])) - diff[sz(j)]) / size;
-        if (!(double(e) <= y.error)) y = {double(e), sz(j)};
+        if (!(double(e) <= y.err)) y = {double(e), sz(j)};
       }
-      EXPECT_LE(y.error, tol) << "Naive_SynthesizeX vs InvSemiNaiveReduced, bw=" << bw << " m=" << m
+      EXPECT_LE(y.err, tol) << "Naive_SynthesizeX vs InvSemiNaiveReduced, bw=" << bw << " m=" << m
                               << " worst at j = " << y.index;
     }
   }

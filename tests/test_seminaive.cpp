@@ -44,7 +44,7 @@ Worst worst_scaled(const std::vector<double> &got, const std::vector<ld> &want, 
   Worst w;
   for (std::size_t j = 0; j < got.size(); ++j) {
     const double e = double(std::fabs(ld(got[j]) - want[j]) / size);
-    if (!(e <= w.error)) w = {e, j};
+    if (!(e <= w.err)) w = {e, j};
   }
   return w;
 }
@@ -69,7 +69,7 @@ TEST(InvSemiNaiveReduced, AgreesWithReferenceSeriesAndPEval) {
         if (m % 2 == 1) want[sz(j)] *= ld(s.sin_values()[sz(j)]) / std::sin(t);
       }
       const Worst w = worst_scaled(got, want, scale);
-      EXPECT_LE(w.error, eps_times(4.0 * (bw + m) + 16))
+      EXPECT_LE(w.err, eps_times(4.0 * (bw + m) + 16))
           << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m << ") vs series, worst at j = " << w.index;
 
       // P_eval sums the same series at the sample-point colatitudes, which lie
@@ -80,7 +80,7 @@ TEST(InvSemiNaiveReduced, AgreesWithReferenceSeriesAndPEval) {
       P_eval(m, c.data(), theta.data(), direct.data(), scratch.data(), bw);
       std::vector<ld> direct_ld(direct.begin(), direct.end());
       const Worst d = worst_scaled(got, direct_ld, scale);
-      EXPECT_LE(d.error, eps_times(8.0 * (bw + m) + 16))
+      EXPECT_LE(d.err, eps_times(8.0 * (bw + m) + 16))
           << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m << ") vs P_eval, worst at j = " << d.index;
     }
   }
@@ -109,7 +109,7 @@ TEST(SemiNaiveReduced, AgreesWithReferenceQuadrature) {
       const Worst w = worst_scaled(got, want, scale);
       // Odd orders pass through P / sin, which near the poles is larger than P
       // by about the degree: a wider allowance than the synthesis needs.
-      EXPECT_LE(w.error, eps_times(8.0 * (bw + m) + 16))
+      EXPECT_LE(w.err, eps_times(8.0 * (bw + m) + 16))
           << "SemiNaiveReduced(bw=" << bw << ", m=" << m << ") worst at degree " << m + int(w.index);
     }
   }
@@ -156,11 +156,11 @@ TEST(SeminaiveRoundTrip, EveryOrderUpToBandwidth256) {
       ld norm = 0.0L;
       for (double c : coeffs) norm += ld(c) * ld(c);
       const double tol = eps_times(16.0 * bw + 16) + (m % 2 == 1 ? 2.0 * mismatch * double(std::sqrt(norm)) : 0.0);
-      const Worst w = worst_abs_error(back, coeffs);
-      EXPECT_LE(w.error, tol) << "SemiNaiveReduced(InvSemiNaiveReduced(c)) bw=" << bw << " m=" << m
+      const Worst w = worst_difference(back, coeffs, coeffs.size());
+      EXPECT_LE(w.err, tol) << "SemiNaiveReduced(InvSemiNaiveReduced(c)) bw=" << bw << " m=" << m
                               << " worst at degree " << m + int(w.index);
-      if (!(w.error <= largest[m % 2])) {
-        largest[m % 2] = w.error;
+      if (!(w.err <= largest[m % 2])) {
+        largest[m % 2] = w.err;
         largest_m[m % 2] = m;
       }
     }

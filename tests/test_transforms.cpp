@@ -40,7 +40,7 @@ void sample_harmonic(int bw, int l, int m, Grid &g) {
   const int n = 2 * bw, a = m < 0 ? -m : m;
   const long double sign = (m < 0 && a % 2 == 1) ? -1 : 1;
   for (int j = 0; j < n; ++j) {
-    const long double p = legendre_column(a, bw, theta_of(j, bw))[std::size_t(l - a)] * sign / sqrtl(2 * kPi);
+    const long double p = legendre_column(a, bw - 1, grid_theta(j, bw))[std::size_t(l - a)] * sign / sqrtl(2 * kPi);
     for (int k = 0; k < n; ++k) {
       long double c, s;
       unit_phase(m, k, bw, c, s);
@@ -68,15 +68,10 @@ TEST(SingleHarmonic, ForwardGivesOneCoefficient) {
             h.forward(v, g.re.data(), g.im.data(), c.re.data(), c.im.data(), 0);
             std::vector<double> want_re(sq(bw), 0.0), want_im(sq(bw), 0.0);
             want_re[std::size_t(tesserindex(m, l, bw))] = 1.0;
-            const Worst wr = worst_difference(sq(bw), c.re, want_re);
-            const Worst wi = worst_difference(sq(bw), c.im, want_im);
-            EXPECT_TRUE(wr.finite && wr.err <= kHarmonicTol)
-                << call(forward_name(v), bw, 0, fno) << " of the harmonic l=" << l << " m=" << m
-                << ": real part off by " << wr.err << " at " << describe_position(wr.index, bw);
-            EXPECT_TRUE(wi.finite && wi.err <= kHarmonicTol)
-                << call(forward_name(v), bw, 0, fno) << " of the harmonic l=" << l << " m=" << m
-                << ": imaginary part off by " << wi.err << " at " << describe_position(wi.index, bw);
-            worst = std::max({worst, wr.err, wi.err});
+            const std::string what = call(forward_name(v), bw, 0, fno) + " of the harmonic l=" +
+                                     std::to_string(l) + " m=" + std::to_string(m);
+            worst = std::max(worst, expect_parts_within(what, kHarmonicTol, sq(bw), bw, describe_position, c.re,
+                                                        want_re, c.im, want_im));
           }
       }
   report("single harmonics, forward, bw 1..6: largest error " + std::to_string(worst / DBL_EPSILON) + " eps");
@@ -97,15 +92,10 @@ TEST(SingleHarmonic, InverseOfUnitCoefficientGivesHarmonic) {
             c.re[std::size_t(tesserindex(m, l, bw))] = 1.0;
             got.fill(std::nan(""));
             h.inverse(v, c.re.data(), c.im.data(), got.re.data(), got.im.data(), 0);
-            const Worst wr = worst_difference(grid_size(bw), got.re, want.re);
-            const Worst wi = worst_difference(grid_size(bw), got.im, want.im);
-            EXPECT_TRUE(wr.finite && wr.err <= kHarmonicTol)
-                << call(inverse_name(v), bw, 0, fno) << " of the unit coefficient l=" << l << " m=" << m
-                << ": real part off by " << wr.err << " at " << describe_sample(wr.index, bw);
-            EXPECT_TRUE(wi.finite && wi.err <= kHarmonicTol)
-                << call(inverse_name(v), bw, 0, fno) << " of the unit coefficient l=" << l << " m=" << m
-                << ": imaginary part off by " << wi.err << " at " << describe_sample(wi.index, bw);
-            worst = std::max({worst, wr.err, wi.err});
+            const std::string what = call(inverse_name(v), bw, 0, fno) + " of the unit coefficient l=" +
+                                     std::to_string(l) + " m=" + std::to_string(m);
+            worst = std::max(worst, expect_parts_within(what, kHarmonicTol, grid_size(bw), bw, describe_sample,
+                                                        got.re, want.re, got.im, want.im));
           }
       }
   report("single harmonics, inverse, bw 1..6: largest error " + std::to_string(worst / DBL_EPSILON) + " eps");
@@ -118,7 +108,7 @@ TEST(SingleHarmonic, InverseOfUnitCoefficientGivesHarmonic) {
 
 TEST(DirectReference, ForwardIsTheQuadratureOfAnyGrid) {
   for (int bw : {1, 2, 3, 4, 5, 8, 16, 17}) {
-    Rng rng(0x5EED0000u + unsigned(bw));
+    Random rng(0x5EED0000u + unsigned(bw));
     Grid g(bw);
     for (std::size_t i = 0; i < grid_size(bw); ++i) {
       g.re[i] = rng.uniform();
@@ -133,15 +123,9 @@ TEST(DirectReference, ForwardIsTheQuadratureOfAnyGrid) {
         Coeffs c(bw);
         c.fill(std::nan(""));
         h.forward(v, g.re.data(), g.im.data(), c.re.data(), c.im.data(), 0);
-        const Worst wr = worst_difference(sq(bw), c.re, ref_re);
-        const Worst wi = worst_difference(sq(bw), c.im, ref_im);
-        EXPECT_TRUE(wr.finite && wr.err <= kDirectTolPerBw * bw)
-            << call(forward_name(v), bw, 0, fno) << ": real part off the quadrature by " << wr.err << " at "
-            << describe_position(wr.index, bw);
-        EXPECT_TRUE(wi.finite && wi.err <= kDirectTolPerBw * bw)
-            << call(forward_name(v), bw, 0, fno) << ": imaginary part off the quadrature by " << wi.err
-            << " at " << describe_position(wi.index, bw);
-        worst = std::max({worst, wr.err, wi.err});
+        worst = std::max(worst, expect_parts_within(call(forward_name(v), bw, 0, fno) + " against the quadrature",
+                                                    kDirectTolPerBw * bw, sq(bw), bw, describe_position, c.re,
+                                                    ref_re, c.im, ref_im));
       }
     }
     report("forward vs long-double quadrature, bw " + std::to_string(bw) + ": largest error " +
@@ -152,12 +136,12 @@ TEST(DirectReference, ForwardIsTheQuadratureOfAnyGrid) {
 TEST(DirectReference, InverseIsTheHarmonicSum) {
   for (int bw : {1, 2, 3, 4, 5, 8, 16, 17}) {
     for (int real_data : {0, 1}) {
-      Rng rng(0xD1EC7000u + unsigned(bw) + 100u * unsigned(real_data));
+      Random rng(0xD1EC7000u + unsigned(bw) + 100u * unsigned(real_data));
       Coeffs c(bw);
       random_coeffs(bw, rng, c.re.data(), c.im.data(), real_data != 0);
       std::vector<long double> ref_re, ref_im;
       synthesize_reference(bw, c.re.data(), c.im.data(), ref_re, ref_im);
-      const double scale = std::max(max_abs(grid_size(bw), ref_re), max_abs(grid_size(bw), ref_im));
+      const double scale = std::max(max_abs(ref_re, grid_size(bw)), max_abs(ref_im, grid_size(bw)));
       double worst = 0;
       for (int fno : naive_orders(bw)) {
         Harness h(bw, fno);
@@ -165,15 +149,11 @@ TEST(DirectReference, InverseIsTheHarmonicSum) {
           Grid g(bw);
           g.fill(std::nan(""));
           h.inverse(v, c.re.data(), c.im.data(), g.re.data(), g.im.data(), real_data);
-          const Worst wr = worst_difference(grid_size(bw), g.re, ref_re);
-          const Worst wi = worst_difference(grid_size(bw), g.im, ref_im);
-          EXPECT_TRUE(wr.finite && wr.err <= sample_tol(bw, scale))
-              << call(inverse_name(v), bw, real_data, fno) << ": real part off the direct sum by " << wr.err
-              << " (largest sample " << scale << ") at " << describe_sample(wr.index, bw);
-          EXPECT_TRUE(wi.finite && wi.err <= sample_tol(bw, scale))
-              << call(inverse_name(v), bw, real_data, fno) << ": imaginary part off the direct sum by "
-              << wi.err << " (largest sample " << scale << ") at " << describe_sample(wi.index, bw);
-          worst = std::max({worst, wr.err / scale, wi.err / scale});
+          const std::string what = call(inverse_name(v), bw, real_data, fno) +
+                                   " against the direct sum (largest sample " + std::to_string(scale) + ")";
+          worst = std::max(worst, expect_parts_within(what, sample_tol(bw, scale), grid_size(bw), bw,
+                                                      describe_sample, g.re, ref_re, g.im, ref_im) /
+                                      scale);
         }
       }
       report("inverse vs long-double harmonic sum, bw " + std::to_string(bw) +
@@ -196,11 +176,12 @@ class RoundTrip : public ::testing::TestWithParam<int> {};
 TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
   const int bw = GetParam();
   const bool large = bw >= 128;
+  std::string not_compared;  // memo against fly, where FFTW chose other plans
   for (int real_data : {0, 1}) {
-    Rng rng(0x40C0FFEEu + unsigned(bw) + 1000u * unsigned(real_data));
+    Random rng(0x40C0FFEEu + unsigned(bw) + 1000u * unsigned(real_data));
     Coeffs in(bw);
     random_coeffs(bw, rng, in.re.data(), in.im.data(), real_data != 0);
-    const std::vector<double> in_re = in.re.copy(), in_im = in.im.copy();
+    const std::vector<double> in_re = in.re.snapshot(), in_im = in.im.snapshot();
 
     // One entry per (first_naive_order, variant): its samples, and the
     // coefficients its forward transform makes of the fly variant's samples
@@ -226,14 +207,14 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
         g.fill(std::nan(""));
         Run r{v, fno, {}, {}, {}, {}, {}, {}};
         r.inv_plans = h.inverse(v, in.re.data(), in.im.data(), g.re.data(), g.im.data(), real_data);
-        EXPECT_TRUE(in.re.same_bits(in_re) && in.im.same_bits(in_im))
+        EXPECT_TRUE(in.re.unchanged_since(in_re) && in.im.unchanged_since(in_im))
             << call(inverse_name(v), bw, real_data, fno) << " changed its input coefficients";
         const std::size_t bad =
-            std::min(first_nonfinite(grid_size(bw), g.re), first_nonfinite(grid_size(bw), g.im));
+            std::min(first_nonfinite(g.re, grid_size(bw)), first_nonfinite(g.im, grid_size(bw)));
         EXPECT_EQ(bad, grid_size(bw)) << call(inverse_name(v), bw, real_data, fno)
                                       << " left a sample unwritten (NaN) at " << describe_sample(bad, bw);
-        r.sre = g.re.copy();
-        r.sim = g.im.copy();
+        r.sre = g.re.snapshot();
+        r.sim = g.im.snapshot();
         if (v == Variant::fly) {
           fly_re = r.sre;
           fly_im = r.sim;
@@ -244,21 +225,16 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
         const std::vector<double> w(h.weights(), h.weights() + 4 * bw);
         r.fwd_plans = h.forward(v, fly_samples.re.data(), fly_samples.im.data(), out.re.data(), out.im.data(),
                                 real_data);
-        EXPECT_TRUE(fly_samples.re.same_bits(fly_re) && fly_samples.im.same_bits(fly_im))
+        EXPECT_TRUE(fly_samples.re.unchanged_since(fly_re) && fly_samples.im.unchanged_since(fly_im))
             << call(forward_name(v), bw, real_data, fno) << " changed its input samples";
         EXPECT_EQ(0, std::memcmp(w.data(), h.weights(), w.size() * sizeof(double)))
             << call(forward_name(v), bw, real_data, fno) << " changed its weights";
-        const Worst er = worst_difference(sq(bw), out.re, in_re),
-                    ei = worst_difference(sq(bw), out.im, in_im);
-        EXPECT_TRUE(er.finite && er.err <= coeff_tol(bw))
-            << call(forward_name(v), bw, real_data, fno) << " after InvFST_semi_fly: real part off by "
-            << er.err << " at " << describe_position(er.index, bw);
-        EXPECT_TRUE(ei.finite && ei.err <= coeff_tol(bw))
-            << call(forward_name(v), bw, real_data, fno) << " after InvFST_semi_fly: imaginary part off by "
-            << ei.err << " at " << describe_position(ei.index, bw);
-        worst_rt = std::max({worst_rt, er.err, ei.err});
-        r.cre = out.re.copy();
-        r.cim = out.im.copy();
+        worst_rt = std::max(worst_rt, expect_parts_within(call(forward_name(v), bw, real_data, fno) +
+                                                              " after InvFST_semi_fly",
+                                                          coeff_tol(bw), sq(bw), bw, describe_position, out.re,
+                                                          in_re, out.im, in_im));
+        r.cre = out.re.snapshot();
+        r.cim = out.im.snapshot();
         runs.push_back(std::move(r));
       }
     }
@@ -268,12 +244,12 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
     // their plans print alike (their tables are built at the same alignment).
     double worst_agree = 0, worst_agree_samples = 0;
     const Run &base = runs.front();
-    const double scale = std::max(max_abs(grid_size(bw), base.sre), max_abs(grid_size(bw), base.sim));
+    const double scale = std::max(max_abs(base.sre, grid_size(bw)), max_abs(base.sim, grid_size(bw)));
     for (const Run &r : runs) {
-      const Worst a = worst_difference(grid_size(bw), r.sre, base.sre),
-                  b = worst_difference(grid_size(bw), r.sim, base.sim);
-      const Worst c = worst_difference(sq(bw), r.cre, base.cre),
-                  d = worst_difference(sq(bw), r.cim, base.cim);
+      const Worst a = worst_difference(r.sre, base.sre, grid_size(bw)),
+                  b = worst_difference(r.sim, base.sim, grid_size(bw));
+      const Worst c = worst_difference(r.cre, base.cre, sq(bw)),
+                  d = worst_difference(r.cim, base.cim, sq(bw));
       EXPECT_LE(std::max(a.err, b.err), sample_tol(bw, scale))
           << call(inverse_name(r.v), bw, real_data, r.fno) << " disagrees with "
           << call(inverse_name(base.v), bw, real_data, base.fno) << " at "
@@ -294,16 +270,24 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
             fly.inv_plans.dct == memo.inv_plans.dct && fly.inv_plans.fft == memo.inv_plans.fft;
         const bool fwd_plans =
             fly.fwd_plans.dct == memo.fwd_plans.dct && fly.fwd_plans.fft == memo.fwd_plans.fft;
-        const bool inv_bits = same_bits(grid_size(bw), fly.sre.data(), memo.sre.data()) &&
-                              same_bits(grid_size(bw), fly.sim.data(), memo.sim.data());
-        const bool fwd_bits = same_bits(sq(bw), fly.cre.data(), memo.cre.data()) &&
-                              same_bits(sq(bw), fly.cim.data(), memo.cim.data());
-        EXPECT_TRUE(inv_bits || !inv_plans)
-            << "InvFST_semi_memo and InvFST_semi_fly differ in bits with the same plans and tables, bw=" << bw
-            << " real_data=" << real_data << " first_naive_order=" << fly.fno;
-        EXPECT_TRUE(fwd_bits || !fwd_plans)
-            << "FST_semi_memo and FST_semi_fly differ in bits with the same plans and tables, bw=" << bw
-            << " real_data=" << real_data << " first_naive_order=" << fly.fno;
+        const bool inv_bits = same_bits(fly.sre.data(), memo.sre.data(), grid_size(bw)) &&
+                              same_bits(fly.sim.data(), memo.sim.data(), grid_size(bw));
+        const bool fwd_bits = same_bits(fly.cre.data(), memo.cre.data(), sq(bw)) &&
+                              same_bits(fly.cim.data(), memo.cim.data(), sq(bw));
+        // Other plans may round otherwise: nothing to compare then, and the
+        // test says so at its end.
+        const std::string which = " real_data=" + std::to_string(real_data) + " first_naive_order=" +
+                                  std::to_string(fly.fno);
+        if (inv_plans)
+          EXPECT_TRUE(inv_bits) << "InvFST_semi_memo and InvFST_semi_fly differ in bits with the same plans and "
+                                << "tables, bw=" << bw << which;
+        else
+          not_compared += " InvFST" + which + ";";
+        if (fwd_plans)
+          EXPECT_TRUE(fwd_bits) << "FST_semi_memo and FST_semi_fly differ in bits with the same plans and "
+                                << "tables, bw=" << bw << which;
+        else
+          not_compared += " FST" + which + ";";
         bitwise += " fno=" + std::to_string(fly.fno) + (inv_bits ? " inv:same" : " inv:DIFFER") +
                    (inv_plans ? "" : "(plans differ)") + (fwd_bits ? " fwd:same" : " fwd:DIFFER") +
                    (fwd_plans ? "" : "(plans differ)") + ";";
@@ -326,9 +310,9 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
       h.inverse(Variant::fly, in.re.data(), in.im.data(), g.re.data(), g.im.data(), 0);
       const Run &fly_real = *std::find_if(runs.begin(), runs.end(),
                                           [&](const Run &r) { return r.v == Variant::fly && r.fno == bw; });
-      const Worst a = worst_difference(grid_size(bw), g.re, fly_real.sre);
-      const Worst b = worst_difference(grid_size(bw), g.im, fly_real.sim);
-      const Worst z = worst_difference(grid_size(bw), fly_real.sim, std::vector<double>(grid_size(bw), 0.0));
+      const Worst a = worst_difference(g.re, fly_real.sre, grid_size(bw));
+      const Worst b = worst_difference(g.im, fly_real.sim, grid_size(bw));
+      const Worst z = worst_difference(fly_real.sim, std::vector<double>(grid_size(bw), 0.0), grid_size(bw));
       EXPECT_LE(std::max(a.err, b.err), sample_tol(bw, scale))
           << "InvFST_semi_fly(bw=" << bw << ") real_data=1 and real_data=0 disagree on a symmetric set at "
           << describe_sample(a.err > b.err ? a.index : b.index, bw);
@@ -337,6 +321,9 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
           << describe_sample(z.index, bw);
     }
   }
+  if (!not_compared.empty())
+    GTEST_SKIP() << "every other check ran, but memo and fly were not compared bit for bit where FFTW chose "
+                 << "other plans for them:" << not_compared;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bandwidths, RoundTrip,
@@ -361,14 +348,9 @@ TEST(Forward, ConstantGridGivesOnlyTheMean) {
         h.forward(v, g.re.data(), g.im.data(), out.re.data(), out.im.data(), real_data);
         std::vector<double> want(sq(bw), 0.0);
         want[0] = double(c * sqrtl(4 * kPi));
-        const Worst er = worst_difference(sq(bw), out.re, want);
-        const Worst ei = worst_difference(sq(bw), out.im, std::vector<double>(sq(bw), 0.0));
-        EXPECT_TRUE(er.finite && er.err <= kHarmonicTol * bw)
-            << call(forward_name(v), bw, real_data, bw) << " of the constant " << c << ": off by " << er.err
-            << " at " << describe_position(er.index, bw);
-        EXPECT_TRUE(ei.finite && ei.err <= kHarmonicTol * bw)
-            << call(forward_name(v), bw, real_data, bw) << " of the constant " << c << ": imaginary part "
-            << ei.err << " at " << describe_position(ei.index, bw);
+        expect_parts_within(call(forward_name(v), bw, real_data, bw) + " of the constant " + std::to_string(c),
+                            kHarmonicTol * bw, sq(bw), bw, describe_position, out.re, want, out.im,
+                            std::vector<double>(sq(bw), 0.0));
       }
 }
 
@@ -378,7 +360,7 @@ TEST(Forward, AlternatingLongitudeGivesZero) {
   for (int bw : kEdgeBandwidths)
     for (int fno : naive_orders(bw))
       for (Variant v : kVariants) {
-        Rng rng(0xA17E0000u + unsigned(bw));
+        Random rng(0xA17E0000u + unsigned(bw));
         Harness h(bw, fno);
         Grid g(bw);
         const int n = 2 * bw;
@@ -393,7 +375,7 @@ TEST(Forward, AlternatingLongitudeGivesZero) {
         out.fill(std::nan(""));
         h.forward(v, g.re.data(), g.im.data(), out.re.data(), out.im.data(), 0);
         const std::vector<double> zero(sq(bw), 0.0);
-        const Worst er = worst_difference(sq(bw), out.re, zero), ei = worst_difference(sq(bw), out.im, zero);
+        const Worst er = worst_difference(out.re, zero, sq(bw)), ei = worst_difference(out.im, zero, sq(bw));
         EXPECT_TRUE(er.finite && ei.finite && std::max(er.err, ei.err) <= kHarmonicTol * bw)
             << call(forward_name(v), bw, 0, fno) << " of an alternating grid: " << std::max(er.err, ei.err)
             << " at " << describe_position(er.err > ei.err ? er.index : ei.index, bw);
@@ -406,7 +388,7 @@ TEST(Inverse, RowBwIsZeroed) {
   for (int bw : kEdgeBandwidths)
     for (int real_data : {0, 1})
       for (Variant v : kVariants) {
-        Rng rng(0x20B00000u + unsigned(bw));
+        Random rng(0x20B00000u + unsigned(bw));
         Harness h(bw, bw);
         Coeffs c(bw);
         random_coeffs(bw, rng, c.re.data(), c.im.data(), real_data != 0);
@@ -437,7 +419,7 @@ TEST(Inverse, RowBwIsZeroed) {
 TEST(Forward, RealDataSymmetryIsExact) {
   for (int bw : kEdgeBandwidths)
     for (Variant v : kVariants) {
-      Rng rng(0x5E770000u + unsigned(bw));
+      Random rng(0x5E770000u + unsigned(bw));
       Harness h(bw, bw);
       Grid g(bw);
       for (std::size_t i = 0; i < grid_size(bw); ++i) {
@@ -461,15 +443,15 @@ TEST(Forward, RealDataSymmetryIsExact) {
       Coeffs cx(bw);
       h.forward(v, g.re.data(), g.im.data(), cx.re.data(), cx.im.data(), 0);
       const std::size_t half = std::size_t(bw) * std::size_t(bw + 1) / 2;
-      EXPECT_TRUE(same_bits(half, out.re.data(), cx.re.data()) &&
-                  same_bits(half, out.im.data(), cx.im.data()))
+      EXPECT_TRUE(same_bits(out.re.data(), cx.re.data(), half) &&
+                  same_bits(out.im.data(), cx.im.data(), half))
           << call(forward_name(v), bw, 1, bw) << ": positive orders differ from real_data=0";
 
       g.im.fill(0.0);
       Coeffs a(bw), b(bw);
       h.forward(v, g.re.data(), g.im.data(), a.re.data(), a.im.data(), 0);
       h.forward(v, g.re.data(), g.im.data(), b.re.data(), b.im.data(), 1);
-      const Worst er = worst_difference(sq(bw), a.re, b.re), ei = worst_difference(sq(bw), a.im, b.im);
+      const Worst er = worst_difference(a.re, b.re, sq(bw)), ei = worst_difference(a.im, b.im, sq(bw));
       EXPECT_LE(std::max(er.err, ei.err), coeff_tol(bw))
           << forward_name(v) << "(bw=" << bw << ") on a real grid: real_data=0 and 1 differ by "
           << std::max(er.err, ei.err) << " at "
@@ -482,7 +464,7 @@ TEST(Inverse, RealDataIgnoresNegativeBlocks) {
   for (int bw : kEdgeBandwidths)
     for (int fno : naive_orders(bw))
       for (Variant v : kVariants) {
-        Rng rng(0x1C0E0000u + unsigned(bw));
+        Random rng(0x1C0E0000u + unsigned(bw));
         Harness h(bw, fno);
         Coeffs c(bw);
         random_coeffs(bw, rng, c.re.data(), c.im.data(), false);
@@ -491,8 +473,8 @@ TEST(Inverse, RealDataIgnoresNegativeBlocks) {
         for (std::size_t i = std::size_t(bw) * std::size_t(bw + 1) / 2; i < sq(bw); ++i)
           c.re[i] = c.im[i] = std::nan("");
         h.inverse(v, c.re.data(), c.im.data(), b.re.data(), b.im.data(), 1);
-        EXPECT_TRUE(same_bits(grid_size(bw), a.re.data(), b.re.data()) &&
-                    same_bits(grid_size(bw), a.im.data(), b.im.data()))
+        EXPECT_TRUE(same_bits(a.re.data(), b.re.data(), grid_size(bw)) &&
+                    same_bits(a.im.data(), b.im.data(), grid_size(bw)))
             << call(inverse_name(v), bw, 1, fno) << ": the negative-order blocks changed the samples";
       }
 }
@@ -501,20 +483,20 @@ TEST(Inverse, RealDataIgnoresNegativeBlocks) {
 TEST(Memo, TablesAreUnchanged) {
   for (int bw : {3, 8, 17})
     for (int fno : naive_orders(bw)) {
-      Rng rng(0x7AB1E000u + unsigned(bw));
+      Random rng(0x7AB1E000u + unsigned(bw));
       Harness h(bw, fno);
       MemoTables &tf = h.forward_tables();
       MemoTables &ti = h.inverse_tables();
-      const std::vector<double> f_space = tf.space.copy(), i_trans = ti.transspace.copy();
+      const std::vector<double> f_space = tf.space.snapshot(), i_trans = ti.transspace.snapshot();
       const std::vector<double *> f_ptr(tf.table, tf.table + bw), i_ptr(ti.trans, ti.trans + bw);
       Coeffs c(bw), out(bw);
       random_coeffs(bw, rng, c.re.data(), c.im.data(), false);
       Grid g(bw);
       h.inverse(Variant::memo, c.re.data(), c.im.data(), g.re.data(), g.im.data(), 0);
       h.forward(Variant::memo, g.re.data(), g.im.data(), out.re.data(), out.im.data(), 0);
-      EXPECT_TRUE(tf.space.same_bits(f_space) && std::equal(f_ptr.begin(), f_ptr.end(), tf.table))
+      EXPECT_TRUE(tf.space.unchanged_since(f_space) && std::equal(f_ptr.begin(), f_ptr.end(), tf.table))
           << call("FST_semi_memo", bw, 0, fno) << " changed its tables";
-      EXPECT_TRUE(ti.transspace.same_bits(i_trans) && std::equal(i_ptr.begin(), i_ptr.end(), ti.trans))
+      EXPECT_TRUE(ti.transspace.unchanged_since(i_trans) && std::equal(i_ptr.begin(), i_ptr.end(), ti.trans))
           << call("InvFST_semi_memo", bw, 0, fno) << " changed its tables";
     }
 }

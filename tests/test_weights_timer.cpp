@@ -63,11 +63,11 @@ TEST(MakeWeights, AgreeWithFejerClosedForm) {
       const double e1 = double(std::fabs(ld(w[sz(i)]) - ref[sz(i)]) / ref[sz(i)]) / weight_tol(bw, i, 1);
       const double e2 =
           double(std::fabs(ld(w[sz(2 * bw + i)]) - ref[sz(i)] * s) / (ref[sz(i)] * s)) / weight_tol(bw, i, 2);
-      if (e1 > first.error) first = {e1, sz(i)};
-      if (e2 > second.error) second = {e2, sz(i)};
+      if (e1 > first.err) first = {e1, sz(i)};
+      if (e2 > second.err) second = {e2, sz(i)};
     }
-    EXPECT_LE(first.error, 1.0) << "makeweights(" << bw << ") weight " << first.index;
-    EXPECT_LE(second.error, 1.0) << "makeweights(" << bw << ") weight times sine " << second.index;
+    EXPECT_LE(first.err, 1.0) << "makeweights(" << bw << ") weight " << first.index;
+    EXPECT_LE(second.err, 1.0) << "makeweights(" << bw << ") weight times sine " << second.index;
   }
 }
 

@@ -38,13 +38,13 @@ struct Zonal {
 };
 
 Zonal zonal(Variant v, int bw, Grid &g, int real_data) {
-  Buffer w(4 * std::size_t(bw));
+  GuardedBuffer w(4 * std::size_t(bw));
   makeweights(bw, w.data());
-  Buffer table(std::size_t(TableSize(0, bw))), builder(9 * std::size_t(bw));
+  GuardedBuffer table(std::size_t(TableSize(0, bw))), builder(9 * std::size_t(bw));
   CosPmlTableGen(bw, 0, table.data(), builder.data());
-  const std::vector<double> table_before = table.copy(), w_before = w.copy();
-  const std::vector<double> in_re = g.re.copy(), in_im = g.im.copy();
-  Buffer scratch(v == Variant::fly ? scratch_size::fzt_fly(bw) : scratch_size::fzt_memo(bw));
+  const std::vector<double> table_before = table.snapshot(), w_before = w.snapshot();
+  const std::vector<double> in_re = g.re.snapshot(), in_im = g.im.snapshot();
+  GuardedBuffer scratch(v == Variant::fly ? scratch_size::fzt_fly(bw) : scratch_size::fzt_memo(bw));
   scratch.fill(std::nan(""));
   Pair out(static_cast<std::size_t>(bw));
   out.fill(std::nan(""));
@@ -53,22 +53,22 @@ Zonal zonal(Variant v, int bw, Grid &g, int real_data) {
                                             scratch.data(), real_data, w.data())
                               : run_fzt_memo(bw, g.re.data(), g.im.data(), out.re.data(), out.im.data(),
                                              table.data(), scratch.data(), real_data, w.data());
-  const std::string d = scratch.damage();
+  const std::string d = scratch.guard_damage();
   EXPECT_TRUE(d.empty()) << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
                          << ") wrote out of bounds: " << d;
-  EXPECT_TRUE(g.re.same_bits(in_re) && g.im.same_bits(in_im) && w.same_bits(w_before) &&
-              table.same_bits(table_before))
+  EXPECT_TRUE(g.re.unchanged_since(in_re) && g.im.unchanged_since(in_im) && w.unchanged_since(w_before) &&
+              table.unchanged_since(table_before))
       << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data << ") changed an input";
-  z.re = out.re.copy();
-  z.im = out.im.copy();
+  z.re = out.re.snapshot();
+  z.im = out.im.snapshot();
   const std::size_t bad =
-      std::min(first_nonfinite(std::size_t(bw), z.re), first_nonfinite(std::size_t(bw), z.im));
+      std::min(first_nonfinite(z.re, std::size_t(bw)), first_nonfinite(z.im, std::size_t(bw)));
   EXPECT_EQ(bad, std::size_t(bw)) << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
                                   << ") left degree " << bad << " unwritten or not finite";
   return z;
 }
 
-void random_grid(Rng &rng, Grid &g, bool real) {
+void random_grid(Random &rng, Grid &g, bool real) {
   for (std::size_t i = 0; i < g.re.size(); ++i) {
     g.re[i] = rng.uniform();
     g.im[i] = real ? 0.0 : rng.uniform();
@@ -78,7 +78,7 @@ void random_grid(Rng &rng, Grid &g, bool real) {
 TEST(Zonal, EqualsOrderZeroOfTheForwardTransform) {
   for (int bw : kBandwidths)
     for (int real_data : {0, 1}) {
-      Rng rng(0x2090A100u + unsigned(bw) + 100u * unsigned(real_data));
+      Random rng(0x2090A100u + unsigned(bw) + 100u * unsigned(real_data));
       Grid g(bw);
       random_grid(rng, g, real_data != 0);
       Harness h(bw, bw);
@@ -89,8 +89,8 @@ TEST(Zonal, EqualsOrderZeroOfTheForwardTransform) {
       Zonal zs[2];
       for (Variant v : kVariants) {
         const Zonal z = zonal(v, bw, g, real_data);
-        const Worst er = worst_difference(std::size_t(bw), z.re, want_re);
-        const Worst ei = worst_difference(std::size_t(bw), z.im, want_im);
+        const Worst er = worst_difference(z.re, want_re, std::size_t(bw));
+        const Worst ei = worst_difference(z.im, want_im, std::size_t(bw));
         EXPECT_LE(std::max(er.err, ei.err), coeff_tol(bw))
             << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
             << ") differs from order 0 of FST_semi_fly at degree " << (er.err > ei.err ? er.index : ei.index);
@@ -98,8 +98,8 @@ TEST(Zonal, EqualsOrderZeroOfTheForwardTransform) {
       }
       // Same table, same plan alignment, same arithmetic: the same bits.
       EXPECT_EQ(zs[0].plans.dct, zs[1].plans.dct);
-      EXPECT_TRUE(same_bits(std::size_t(bw), zs[0].re.data(), zs[1].re.data()) &&
-                  same_bits(std::size_t(bw), zs[0].im.data(), zs[1].im.data()))
+      EXPECT_TRUE(same_bits(zs[0].re.data(), zs[1].re.data(), std::size_t(bw)) &&
+                  same_bits(zs[0].im.data(), zs[1].im.data(), std::size_t(bw)))
           << "FZT_semi_fly and FZT_semi_memo differ in bits at bw=" << bw << ", real_data=" << real_data;
     }
 }
@@ -115,7 +115,7 @@ TEST(Zonal, ConstantGridGivesOnlyDegreeZero) {
         const Zonal z = zonal(v, bw, g, real_data);
         std::vector<double> want(std::size_t(bw), 0.0);
         want[0] = double(c * sqrtl(4 * kPi));
-        const Worst er = worst_difference(std::size_t(bw), z.re, want);
+        const Worst er = worst_difference(z.re, want, std::size_t(bw));
         EXPECT_LE(er.err, coeff_tol(bw) * std::fabs(c))
             << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data << ") of the constant " << c
             << " is off at degree " << er.index;
@@ -130,14 +130,14 @@ TEST(Zonal, ConstantGridGivesOnlyDegreeZero) {
 TEST(Zonal, RealDataIgnoresImaginarySamples) {
   for (int bw : kBandwidths)
     for (Variant v : kVariants) {
-      Rng rng(0x1A6E0000u + unsigned(bw));
+      Random rng(0x1A6E0000u + unsigned(bw));
       Grid g(bw);
       random_grid(rng, g, true);
       const Zonal base = zonal(v, bw, g, 1);
       for (int fill = 0; fill < 2; ++fill) {
         for (std::size_t i = 0; i < g.im.size(); ++i) g.im[i] = fill == 0 ? rng.uniform() : std::nan("");
         const Zonal z = zonal(v, bw, g, 1);
-        EXPECT_TRUE(same_bits(std::size_t(bw), z.re.data(), base.re.data()))
+        EXPECT_TRUE(same_bits(z.re.data(), base.re.data(), std::size_t(bw)))
             << zonal_name(v) << "(bw=" << bw << ", real_data=1): zonal_re depends on samples_im ("
             << (fill ? "NaN" : "random") << ")";
         for (int l = 0; l < bw; ++l)
@@ -157,9 +157,9 @@ struct Result {
 
 Result convolve(Variant v, int bw, Grid &signal, Grid &filter, std::size_t scratch_offset = 0,
                 std::size_t result_offset = 0) {
-  const std::vector<double> s_re = signal.re.copy(), s_im = signal.im.copy(), f_re = filter.re.copy(),
-                            f_im = filter.im.copy();
-  Buffer scratch(v == Variant::fly ? scratch_size::conv_fly(bw) : scratch_size::conv_memo(bw),
+  const std::vector<double> s_re = signal.re.snapshot(), s_im = signal.im.snapshot(), f_re = filter.re.snapshot(),
+                            f_im = filter.im.snapshot();
+  GuardedBuffer scratch(v == Variant::fly ? scratch_size::conv_fly(bw) : scratch_size::conv_memo(bw),
                  scratch_offset);
   scratch.fill(std::nan(""));
   Pair result(grid_size(bw), result_offset);
@@ -167,17 +167,17 @@ Result convolve(Variant v, int bw, Grid &signal, Grid &filter, std::size_t scrat
   (v == Variant::fly ? Conv2Sphere_semi_fly : Conv2Sphere_semi_memo)(
       signal.re.data(), signal.im.data(), filter.re.data(), filter.im.data(), result.re.data(),
       result.im.data(), bw, scratch.data());
-  for (Buffer *b : {&scratch, &result.re, &result.im, &signal.re, &signal.im, &filter.re, &filter.im}) {
-    const std::string d = b->damage();
+  for (GuardedBuffer *b : {&scratch, &result.re, &result.im, &signal.re, &signal.im, &filter.re, &filter.im}) {
+    const std::string d = b->guard_damage();
     EXPECT_TRUE(d.empty()) << conv_name(v) << "(bw=" << bw << ") wrote out of bounds: " << d;
   }
-  EXPECT_TRUE(signal.re.same_bits(s_re) && signal.im.same_bits(s_im) && filter.re.same_bits(f_re) &&
-              filter.im.same_bits(f_im))
+  EXPECT_TRUE(signal.re.unchanged_since(s_re) && signal.im.unchanged_since(s_im) && filter.re.unchanged_since(f_re) &&
+              filter.im.unchanged_since(f_im))
       << conv_name(v) << "(bw=" << bw << ") changed an input grid";
   const std::size_t n = grid_size(bw);
-  const std::size_t bad = std::min(first_nonfinite(n, result.re), first_nonfinite(n, result.im));
+  const std::size_t bad = std::min(first_nonfinite(result.re, n), first_nonfinite(result.im, n));
   EXPECT_EQ(bad, n) << conv_name(v) << "(bw=" << bw << ") left " << describe_sample(bad, bw) << " unwritten";
-  return {result.re.copy(), result.im.copy()};
+  return {result.re.snapshot(), result.im.snapshot()};
 }
 
 // A real band-limited grid from the given coefficients (real-symmetric), with
@@ -200,7 +200,7 @@ struct Signal {
   Grid grid;
   Coeffs coeffs;  // its forward transform, f(l, m)
   explicit Signal(int bw, std::uint64_t seed) : grid(bw), coeffs(bw) {
-    Rng rng(seed);
+    Random rng(seed);
     Coeffs c(bw);
     random_coeffs(bw, rng, c.re.data(), c.im.data(), true);
     synthesize_real(bw, c.re.data(), c.im.data(), grid);
@@ -211,15 +211,10 @@ struct Signal {
 
 void expect_grid_near(const char *what, Variant v, int bw, const Result &got,
                       const std::vector<double> &want_re, const std::vector<double> &want_im) {
-  const std::size_t n = grid_size(bw);
-  const double scale = std::max(1.0, max_abs(n, want_re));
-  const Worst er = worst_difference(n, got.re, want_re), ei = worst_difference(n, got.im, want_im);
-  EXPECT_TRUE(er.finite && er.err <= sample_tol(bw, scale))
-      << conv_name(v) << "(bw=" << bw << ") " << what << ": real part off by " << er.err << " (largest "
-      << scale << ") at " << describe_sample(er.index, bw);
-  EXPECT_TRUE(ei.finite && ei.err <= sample_tol(bw, scale))
-      << conv_name(v) << "(bw=" << bw << ") " << what << ": imaginary part off by " << ei.err << " at "
-      << describe_sample(ei.index, bw);
+  const double scale = std::max(1.0, max_abs(want_re, grid_size(bw)));
+  expect_parts_within(std::string(conv_name(v)) + "(bw=" + std::to_string(bw) + ") " + what + " (largest " +
+                          std::to_string(scale) + ")",
+                      sample_tol(bw, scale), grid_size(bw), bw, describe_sample, got.re, want_re, got.im, want_im);
 }
 
 TEST(Convolution, ConstantFilterScalesTheMean) {
@@ -246,7 +241,7 @@ TEST(Convolution, IdentityFilterReturnsTheSignal) {
     synthesize_zonal(bw, h, filter);
     for (Variant v : kVariants) {
       const Result r = convolve(v, bw, s.grid, filter);
-      expect_grid_near("with the identity filter", v, bw, r, s.grid.re.copy(),
+      expect_grid_near("with the identity filter", v, bw, r, s.grid.re.snapshot(),
                        std::vector<double>(grid_size(bw), 0.0));
     }
   }
@@ -254,11 +249,11 @@ TEST(Convolution, IdentityFilterReturnsTheSignal) {
 
 // The product formed here: f(l, m) h(l) sqrt(4 pi / (2l + 1)), synthesised
 // with real_data set. filter_im, random or NaN, changes no bit; fly and memo
-// agree to rounding.
+// give the same bits.
 TEST(Convolution, MatchesTheProductInCoefficientSpace) {
   for (int bw : kBandwidths) {
     Signal s(bw, 0xF11E0000u + unsigned(bw));
-    Rng rng(0xF11E8000u + unsigned(bw));
+    Random rng(0xF11E8000u + unsigned(bw));
     std::vector<double> h(static_cast<std::size_t>(bw));
     for (double &x : h) x = rng.uniform();
     Grid filter(bw);
@@ -275,33 +270,33 @@ TEST(Convolution, MatchesTheProductInCoefficientSpace) {
     Grid want(bw);
     Harness hs(bw, bw);
     hs.inverse(Variant::fly, prod.re.data(), prod.im.data(), want.re.data(), want.im.data(), 1);
-    const std::vector<double> want_im = want.im.copy();
+    const std::vector<double> want_im = want.im.snapshot();
 
-    std::vector<double> results[2];
+    Result results[2];
     for (Variant v : kVariants) {
       const Result r = convolve(v, bw, s.grid, filter);
-      expect_grid_near("against the coefficient-space product", v, bw, r, want.re.copy(), want_im);
+      expect_grid_near("against the coefficient-space product", v, bw, r, want.re.snapshot(), want_im);
       for (int fill = 0; fill < 2; ++fill) {
         Grid noisy(bw);
         noisy.re.copy_from(filter.re.data());
         for (std::size_t i = 0; i < grid_size(bw); ++i)
           noisy.im[i] = fill == 0 ? rng.uniform() : std::nan("");
         const Result q = convolve(v, bw, s.grid, noisy);
-        EXPECT_TRUE(same_bits(grid_size(bw), q.re.data(), r.re.data()) &&
-                    same_bits(grid_size(bw), q.im.data(), r.im.data()))
+        EXPECT_TRUE(same_bits(q.re.data(), r.re.data(), grid_size(bw)) &&
+                    same_bits(q.im.data(), r.im.data(), grid_size(bw)))
             << conv_name(v) << "(bw=" << bw << "): " << (fill ? "a NaN" : "a random")
             << " filter_im changed the result";
       }
-      results[v == Variant::fly ? 0 : 1] = r.re;
+      results[v == Variant::fly ? 0 : 1] = r;
     }
-    const Worst d = worst_difference(grid_size(bw), results[0], results[1]);
-    EXPECT_LE(d.err, sample_tol(bw, std::max(1.0, max_abs(grid_size(bw), want.re))))
-        << "Conv2Sphere_semi_fly and Conv2Sphere_semi_memo differ at bw=" << bw << " at "
-        << describe_sample(d.index, bw);
-    report("convolution bw " + std::to_string(bw) + ": fly vs memo " +
-           (same_bits(grid_size(bw), results[0].data(), results[1].data())
-                ? "same bits"
-                : "differ by " + std::to_string(d.err)));
+    // One algorithm, the same plans and tables at the same alignments: the
+    // same bits.
+    EXPECT_TRUE(same_bits(results[0].re.data(), results[1].re.data(), grid_size(bw)) &&
+                same_bits(results[0].im.data(), results[1].im.data(), grid_size(bw)))
+        << "Conv2Sphere_semi_fly and Conv2Sphere_semi_memo differ in bits at bw=" << bw << " from "
+        << describe_sample(std::min(first_bit_difference(results[0].re.data(), results[1].re.data(), grid_size(bw)),
+                                    first_bit_difference(results[0].im.data(), results[1].im.data(), grid_size(bw))),
+                           bw);
   }
 }
 
@@ -310,7 +305,7 @@ TEST(Convolution, MatchesTheProductInCoefficientSpace) {
 // boundary, and the scratch either way, it must give the aligned result.
 TEST(Convolution, SeparateMisalignedGrids) {
   for (int bw : {19, 20, 21, 24, 33}) {
-    Rng rng(0x0FF5E700u + unsigned(bw));
+    Random rng(0x0FF5E700u + unsigned(bw));
     Signal s(bw, 0x0FF5E000u + unsigned(bw));
     std::vector<double> h(static_cast<std::size_t>(bw));
     for (double &x : h) x = rng.uniform();
@@ -328,8 +323,8 @@ TEST(Convolution, SeparateMisalignedGrids) {
         const Result r = convolve(v, bw, s8, f8, scratch_offset, 8);
         expect_grid_near("with 8-byte-offset grids", v, bw, r, ref.re, ref.im);
         line += std::string(" ") + conv_name(v) + " scratch+" + std::to_string(scratch_offset) +
-                (same_bits(grid_size(bw), r.re.data(), ref.re.data()) &&
-                         same_bits(grid_size(bw), r.im.data(), ref.im.data())
+                (same_bits(r.re.data(), ref.re.data(), grid_size(bw)) &&
+                         same_bits(r.im.data(), ref.im.data(), grid_size(bw))
                      ? " same bits;"
                      : " other bits;");
       }

@@ -1,6 +1,6 @@
-// Helpers shared by the unit tests: bit patterns of doubles, buffers of doubles
-// fenced by guard values, fixed-seed random data, worst-error searches and the
-// one-order seminaive kernels set up with their plans.
+// Helpers shared by every unit test: bit patterns of doubles, buffers fenced by
+// guard values, fixed-seed random data, worst-error searches and the one-order
+// seminaive kernels set up with their plans.
 // The library checks nothing and reports nothing, so a test must see every
 // write itself: a guarded buffer shows a write past either end, a garbage fill
 // shows a read of stale memory, and a bit comparison shows a changed rounding.
@@ -16,10 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "regions.hpp"
 #include "sphtrans.h"
@@ -29,6 +32,9 @@ namespace sphtrans_test {
 // An int count or index as a size_t (the library counts in int, containers in
 // size_t); also sidesteps the vexing parse of vector<double> v(std::size_t(n)).
 inline std::size_t sz(long long n) { return static_cast<std::size_t>(n); }
+// Doubles in one part of a coefficient set (bw^2) and of a sample grid.
+inline std::size_t sq(int bw) { return sz(bw) * sz(bw); }
+inline std::size_t grid_size(int bw) { return 4 * sq(bw); }
 
 // ---- bit patterns ----------------------------------------------------------
 
@@ -72,16 +78,22 @@ constexpr double eps_times(double k) { return k * DBL_EPSILON; }
 
 // ---- fixed-seed data -------------------------------------------------------
 
-// Uniform doubles in [lo, hi) from a 64-bit Mersenne twister, converted by hand
-// so that the numbers are the same with every standard library.
+// splitmix64: a few integer operations, so the same numbers on every platform
+// and standard library. uniform(lo, hi) is lo + (hi - lo) u with u on the
+// 2^-53 grid of [0, 1).
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : gen_(seed) {}
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t raw() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
   double uniform(double lo = -1.0, double hi = 1.0) {
-    const double u = static_cast<double>(gen_() >> 11) * 0x1.0p-53;
+    const double u = static_cast<double>(raw() >> 11) * 0x1.0p-53;
     return lo + (hi - lo) * u;
   }
-  std::uint64_t raw() { return gen_(); }
   std::vector<double> vector(std::size_t n, double lo = -1.0, double hi = 1.0) {
     std::vector<double> v(n);
     for (double &x : v) x = uniform(lo, hi);
@@ -89,40 +101,48 @@ class Random {
   }
 
  private:
-  std::mt19937_64 gen_;
+  std::uint64_t state_;
 };
 
 // ---- guarded buffers -------------------------------------------------------
 
-// The guard value: a quiet NaN with a payload no computation produces.
-inline constexpr std::uint64_t kGuardBits = 0x7FF8DEADBEEF0001ULL;
-inline double guard_value() { return double_of(kGuardBits); }
+// Signalling-NaN patterns that no arithmetic produces: the guards around every
+// buffer, and the sentinel of the regions inside one that a call must leave
+// alone (seal).
+inline constexpr std::uint64_t kGuardBits = 0x7FF4DEADBEEFCAFEULL;
+inline constexpr std::uint64_t kSentinelBits = 0x7FF40000C0FFEE01ULL;
 
-// n doubles with kGuardCount guard doubles on each side. The data start lies
-// offset_doubles doubles past a 64-byte boundary: 0 gives FFTW's full SIMD
-// alignment, 1 an 8-byte offset. Elements start out as guard values too, so a
-// test fills what it means to pass in.
+// n doubles starting offset_bytes (0 or 8 in these tests) past a 64-byte
+// boundary: 0 gives FFTW's full SIMD alignment, 8 an odd double. kGuardCount
+// guard doubles frame them; the elements start out as guards too, so a test
+// fills what it means to pass in. Under AddressSanitizer the guards and every
+// sealed region are poisoned, so a read there aborts as well.
 class GuardedBuffer {
  public:
-  static constexpr std::size_t kGuardCount = 16;
+  static constexpr std::size_t kGuardCount = 32;  // even, so the offset is kept
 
-  explicit GuardedBuffer(std::size_t n, std::size_t offset_doubles = 0)
-      : n_(n), offset_(offset_doubles % 8) {
-    const std::size_t total = 2 * kGuardCount + 8 + n;  // 8: room for the offset
-    const std::size_t bytes = (total * sizeof(double) + 63) / 64 * 64;
-    raw_ = static_cast<double *>(std::aligned_alloc(64, bytes));
+  explicit GuardedBuffer(std::size_t n, std::size_t offset_bytes = 0) : n_(n) {
+    const std::size_t bytes = (n + 2 * kGuardCount) * sizeof(double) + 128;
+    raw_ = static_cast<unsigned char *>(std::malloc(bytes));
     if (raw_ == nullptr) throw std::bad_alloc();
-    capacity_ = bytes / sizeof(double);
-    data_ = raw_ + kGuardCount + offset_;
-    for (std::size_t i = 0; i < capacity_; ++i) raw_[i] = guard_value();
+    const std::uintptr_t base = (reinterpret_cast<std::uintptr_t>(raw_) + 63) & ~std::uintptr_t(63);
+    lead_ = reinterpret_cast<double *>(base + offset_bytes % 64);
+    data_ = lead_ + kGuardCount;
+    for (std::size_t i = 0; i < n_ + 2 * kGuardCount; ++i) lead_[i] = double_of(kGuardBits);
+    poison(lead_, kGuardCount);
+    poison(data_ + n_, kGuardCount);
   }
   GuardedBuffer(GuardedBuffer &&other) noexcept
-      : raw_(std::exchange(other.raw_, nullptr)), data_(other.data_), n_(other.n_),
-        offset_(other.offset_), capacity_(other.capacity_) {}
+      : raw_(std::exchange(other.raw_, nullptr)), lead_(other.lead_), data_(other.data_), n_(other.n_),
+        sealed_(std::move(other.sealed_)) {}
   GuardedBuffer(const GuardedBuffer &) = delete;
   GuardedBuffer &operator=(const GuardedBuffer &) = delete;
   GuardedBuffer &operator=(GuardedBuffer &&) = delete;
-  ~GuardedBuffer() { std::free(raw_); }
+  ~GuardedBuffer() {
+    if (raw_ == nullptr) return;
+    unpoison(lead_, n_ + 2 * kGuardCount);
+    std::free(raw_);
+  }
 
   double *data() { return data_; }
   const double *data() const { return data_; }
@@ -149,73 +169,115 @@ class GuardedBuffer {
   void assign(const std::vector<double> &v) {
     for (std::size_t i = 0; i < n_ && i < v.size(); ++i) data_[i] = v[i];
   }
+  void copy_from(const double *src) { std::memcpy(data_, src, n_ * sizeof(double)); }
   std::vector<double> snapshot() const { return std::vector<double>(data_, data_ + n_); }
   bool unchanged_since(const std::vector<double> &snap) const {
     return snap.size() == n_ && same_bits(data_, snap.data(), n_);
   }
 
-  // Empty when every guard double still holds the guard value, otherwise which
-  // one was hit first on each side ("guard after the end at +0" is the double
+  // Fills [begin, end) with the sentinel and poisons it.
+  void seal(std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) data_[i] = double_of(kSentinelBits);
+    poison(data_ + begin, end - begin);
+    sealed_.push_back({begin, end});
+  }
+
+  // Empty when every guard and sealed double still holds its pattern,
+  // otherwise the first one hit ("guard after the end at +0" is the double
   // right behind the last element).
   std::string guard_damage() const {
+    unpoison(lead_, kGuardCount);
+    unpoison(data_ + n_, kGuardCount);
     std::string damage;
-    const double *first = raw_;
-    for (const double *p = data_ - 1; p >= first; --p)
+    for (const double *p = data_ - 1; p >= lead_; --p)
       if (bits_of(*p) != kGuardBits) {
         damage += "guard before the start at -" + std::to_string(data_ - p) + " ";
         break;
       }
-    const double *stop = raw_ + capacity_;
-    for (const double *p = data_ + n_; p < stop; ++p)
+    for (const double *p = data_ + n_; p < data_ + n_ + kGuardCount; ++p)
       if (bits_of(*p) != kGuardBits) {
-        damage += "guard after the end at +" + std::to_string(p - (data_ + n_));
+        damage += "guard after the end at +" + std::to_string(p - (data_ + n_)) + " ";
         break;
       }
+    for (auto [b, e] : sealed_) {
+      unpoison(data_ + b, e - b);
+      for (std::size_t i = b; i < e; ++i)
+        if (bits_of(data_[i]) != kSentinelBits) {
+          damage += "sealed region [" + std::to_string(b) + ", " + std::to_string(e) + ") at " +
+                    std::to_string(i) + " ";
+          break;
+        }
+      poison(data_ + b, e - b);
+    }
+    poison(lead_, kGuardCount);
+    poison(data_ + n_, kGuardCount);
     return damage;
   }
   bool guards_intact() const { return guard_damage().empty(); }
 
  private:
-  double *raw_;
+  static void poison(const double *p, std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, n * sizeof(double));
+#else
+    (void)p, (void)n;
+#endif
+  }
+  static void unpoison(const double *p, std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, n * sizeof(double));
+#else
+    (void)p, (void)n;
+#endif
+  }
+
+  unsigned char *raw_;
+  double *lead_;
   double *data_;
   std::size_t n_;
-  std::size_t offset_;
-  std::size_t capacity_;
+  std::vector<std::pair<std::size_t, std::size_t>> sealed_;
 };
 
 // ---- error searches --------------------------------------------------------
 
 struct Worst {
-  double error = 0.0;    // largest |got - want| (NaN when got is NaN somewhere)
-  std::size_t index = 0; // where it occurred
+  double err = 0.0;       // largest |got - want|; infinite when either is not finite
+  std::size_t index = 0;  // where it occurred (the first non-finite value, if any)
+  bool finite = true;
 };
 
 // Largest absolute difference between a double result and a reference of any
-// floating type; a NaN in the result counts as an infinite error.
-template <class Ref>
-Worst worst_abs_error(const double *got, const Ref *want, std::size_t n) {
+// floating type, formed in long double. A and B index like arrays (pointers,
+// vectors, buffers).
+template <class A, class B>
+Worst worst_difference(const A &got, const B &want, std::size_t n) {
   Worst w;
   for (std::size_t i = 0; i < n; ++i) {
-    const long double d = std::fabs(static_cast<long double>(got[i]) -
-                                    static_cast<long double>(want[i]));
-    const double e = std::isnan(got[i]) ? INFINITY : static_cast<double>(d);
-    if (e > w.error) {
-      w.error = e;
-      w.index = i;
+    const long double g = static_cast<long double>(got[i]), r = static_cast<long double>(want[i]);
+    if (!std::isfinite(g) || !std::isfinite(r)) {
+      if (w.finite) w = {INFINITY, i, false};
+      continue;
     }
+    const double d = static_cast<double>(std::fabs(g - r));
+    if (w.finite && d > w.err) w = {d, i, true};
   }
   return w;
 }
 
-template <class Ref>
-Worst worst_abs_error(const std::vector<double> &got, const std::vector<Ref> &want) {
-  return worst_abs_error(got.data(), want.data(), std::min(got.size(), want.size()));
+// Largest magnitude, the scale of a set's rounding errors.
+template <class A>
+double max_abs(const A &a, std::size_t n) {
+  long double m = 0.0L;
+  for (std::size_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(static_cast<long double>(a[i])));
+  return static_cast<double>(m);
 }
 
-inline long double max_abs(const long double *v, std::size_t n) {
-  long double m = 0.0L;
-  for (std::size_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
-  return m;
+// Index of the first NaN or infinity, or n when there is none.
+template <class A>
+std::size_t first_nonfinite(const A &a, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(static_cast<double>(a[i]))) return i;
+  return n;
 }
 
 // ---- the seminaive kernels of one order, ready to run ----------------------

@@ -1,26 +1,35 @@
 // Running a program as a child process and looking at what it leaves behind:
 // its exit status, standard output and standard error (captured in files),
 // and the files of a private temporary folder. Limits on allocations and on
-// file size are set in the child only, to provoke allocation and write
-// failures; an alarm ends a child that hangs.
+// file size, another user, ignored signals and a broken standard output are
+// set in the child only, to provoke failures; an alarm ends a child that
+// hangs. start() and finish() let a test act on a child while it runs.
 #ifndef SPHTRANS_TESTS_HARNESS_HPP
 #define SPHTRANS_TESTS_HARNESS_HPP
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harness {
@@ -77,11 +86,26 @@ inline void write_file(const std::string &path, const std::string &text) {
 
 inline bool exists(const std::string &path) { return std::filesystem::exists(path); }
 
+// The file type bits (S_IFLNK, S_IFCHR, ...) of `path` itself; 0 if absent.
+inline mode_t type_of(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
 inline std::vector<std::string> lines(const std::string &text) {
   std::vector<std::string> result;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
+}
+
+// A private character device of the memory driver (minor 3 null, 7 full) at
+// `path`, so that no test needs the machine's own /dev; false, with a note,
+// where this process may not make device nodes.
+inline bool make_device(const std::string &path, unsigned minor) {
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) return true;
+  std::printf("cannot make device nodes here (%s): device cases skipped\n", std::strerror(errno));
+  return false;
 }
 
 struct Options {
@@ -91,6 +115,10 @@ struct Options {
   rlim_t memory = 0;
   rlim_t file_size = 0;      // bytes; 0 leaves the limit alone
   std::string stdout_path;   // standard output goes here instead of being captured
+  bool stdout_broken = false;  // standard output is a pipe without reader, SIGPIPE ignored
+  uid_t user = 0;            // run as this user and group (the parent must be root); 0: as is
+  gid_t group = 0;
+  std::vector<int> ignored_signals;  // ignored in the child, as nohup does
 };
 
 struct Result {
@@ -99,12 +127,22 @@ struct Result {
   std::string out, err;
 };
 
-inline Result run(const std::string &program, const std::vector<std::string> &args,
-                  const Options &options = {}) {
-  TempDir capture;
-  const std::string out_path = options.stdout_path.empty() ? capture.file("stdout")
-                                                           : options.stdout_path;
-  const std::string err_path = capture.file("stderr");
+// A started child and the files that capture its output.
+struct Child {
+  pid_t pid = -1;
+  std::unique_ptr<TempDir> capture;
+  std::string out_path, err_path;
+  bool capture_out = true, asan_limited = false;
+};
+
+inline Child start(const std::string &program, const std::vector<std::string> &args,
+                   const Options &options = {}) {
+  Child child;
+  child.capture = std::make_unique<TempDir>();
+  child.capture_out = options.stdout_path.empty() && !options.stdout_broken;
+  child.out_path = options.stdout_path.empty() ? child.capture->file("stdout")
+                                               : options.stdout_path;
+  child.err_path = child.capture->file("stderr");
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -117,13 +155,23 @@ inline Result run(const std::string &program, const std::vector<std::string> &ar
     asan_options = std::string(given != nullptr ? given : "") +
                    ":allocator_may_return_null=1:max_allocation_size_mb=" +
                    std::to_string(options.memory >> 20);
+    child.asan_limited = true;
   }
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = -1;
+    if (options.stdout_broken) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      close(ends[0]);
+      out = ends[1];
+      signal(SIGPIPE, SIG_IGN);  // a write then fails with EPIPE
+    } else {
+      out = open(child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    const int err = open(child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (!asan_options.empty()) {
       if (setenv("ASAN_OPTIONS", asan_options.c_str(), 1) != 0) _exit(126);
@@ -136,22 +184,78 @@ inline Result run(const std::string &program, const std::vector<std::string> &ar
       const rlimit limit{options.file_size, options.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+    if (options.user != 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0))
+      _exit(126);
     alarm(120);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  child.pid = pid;
+  return child;
+}
+
+inline Result finish(Child &child) {
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0)
+  while (waitpid(child.pid, &wstatus, 0) < 0)
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   Result r;
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  if (options.stdout_path.empty()) r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  if (!asan_options.empty())  // the sanitizer's own note on each refused block
+  if (child.capture_out) r.out = read_file(child.out_path);
+  r.err = read_file(child.err_path);
+  if (child.asan_limited)  // the sanitizer's own note on each refused block
     r.err = std::regex_replace(r.err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "
                                                  "allocate [^\n]*\n"), "");
   return r;
+}
+
+// A FIFO made at `path` with its read end open, non-blocking, so that a
+// writer's open does not wait; the descriptor, or -1.
+inline int make_fifo_reader(const std::string &path) {
+  if (mkfifo(path.c_str(), 0600) != 0) return -1;
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK);
+}
+
+// Collects, in a thread, everything that arrives at the non-blocking read end
+// `fd` of a pipe or FIFO; finish() returns it once the writer is done and the
+// pipe is drained (a writer that never came gives the empty string).
+class Drain {
+ public:
+  explicit Drain(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  std::string finish() {
+    done_ = true;
+    thread_.join();
+    close(fd_);
+    return text_;
+  }
+
+ private:
+  void run() {
+    char buffer[4096];
+    for (;;) {
+      const bool last = done_;
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        text_.append(buffer, std::size_t(n));
+      } else if (last && (n == 0 || errno == EAGAIN)) {
+        return;
+      } else {
+        usleep(1000);
+      }
+    }
+  }
+  int fd_;
+  std::atomic<bool> done_{false};
+  std::string text_;
+  std::thread thread_;
+};
+
+inline Result run(const std::string &program, const std::vector<std::string> &args,
+                  const Options &options = {}) {
+  Child child = start(program, args, options);
+  return finish(child);
 }
 
 }  // namespace harness

@@ -1,11 +1,19 @@
 // The programs' shared helper: operand parsing against atoi's reading plus
-// its refusals, number reading in any layout with its three kinds of failure,
-// the fixed-point output formats, and the all-or-nothing output file.
+// its refusals, number reading in any layout with its kinds of failure and
+// the values fscanf("%lf") reads, the fixed-point output formats, and the
+// output file for every kind of path: replaced all-or-nothing, followed
+// through links, written through devices, FIFOs and descriptors.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +127,124 @@ TEST(ReadNumbers, NamesTheFileAndTheProblem) {
             "signal file '" + dir.path() + "': cannot read it: Is a directory");
 }
 
+// Each white-space separated token must be one whole finite number. The
+// message quotes the token itself, cut to 32 bytes, with the bytes outside
+// printable ASCII (and the backslash) escaped.
+TEST(ReadNumbers, RefusesTokensThatAreNotWholeFiniteNumbers) {
+  TempDir dir;
+  const std::string path = dir.file("in"), at = "grid '" + path + "': item ";
+  struct Case { std::string text, message; };
+  const Case cases[] = {
+      {"0.5 0.5 0.5 + 0.5 0.5", "4 is not a number: '+'"},
+      {"1 0x 3 4", "2 is not a number: '0x'"},
+      {"1 2 . 4", "3 is not a number: '.'"},
+      {"- 2 3 4", "1 is not a number: '-'"},
+      {"1e+ 2 3 4", "1 is not a number: '1e+'"},
+      {"1 2 3 1e", "4 is not a number: '1e'"},
+      {"1 4abc 3 4", "2 is not a number: '4abc'"},
+      {"1 2 3 4words", "4 is not a number: '4words'"},
+      {"1 1-2 3 4", "2 is not a number: '1-2'"},
+      {"1 0.5.5 3 4", "2 is not a number: '0.5.5'"},
+      {"1 \x1b[31mRED 3 4", "2 is not a number: '\\x1b[31mRED'"},
+      {std::string("1 \0 3 4", 7), "2 is not a number: '\\x00'"},
+      {std::string("1 2\0 3 4", 8), "2 is not a number: '2\\x00'"},
+      {"1 2 3 caf\xc3\xa9\x7f", "4 is not a number: 'caf\\xc3\\xa9\\x7f'"},
+      {"1 a\\b 3 4", "2 is not a number: 'a\\\\b'"},
+      {"1 2 nan 4", "3 is not a finite number: 'nan'"},
+      {"1 2 NAN(123) 4", "3 is not a finite number: 'NAN(123)'"},
+      {"inf 2 3 4", "1 is not a finite number: 'inf'"},
+      {"1 -inf 3 4", "2 is not a finite number: '-inf'"},
+      {"1 2 +Infinity 4", "3 is not a finite number: '+Infinity'"},
+      {"1 1e400 3 4", "2 is outside the range of double: '1e400'"},
+      {"1 2 -1.8e308 4", "3 is outside the range of double: '-1.8e308'"},
+      {"1 0x1p1024 3 4", "2 is outside the range of double: '0x1p1024'"},
+      {"1 " + std::string(40, 'x') + " 3 4",
+       "2 is not a number: '" + std::string(32, 'x') + "'..."},
+      {"1 " + std::string(31, 'y') + "\x01\x02 3 4",
+       "2 is not a number: '" + std::string(31, 'y') + "\\x01'..."},
+  };
+  for (const Case &c : cases) {
+    harness::write_file(path, c.text);
+    double got[4];
+    EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 4, got), at + c.message)
+        << c.message;
+  }
+}
+
+// A token is held whole up to kLongestToken bytes; a longer one is refused as
+// soon as the byte beyond is read, so a token of any size costs linear time.
+TEST(ReadNumbers, LongTokensUpToTheLimitAndNoFurther) {
+  TempDir dir;
+  const std::string path = dir.file("in");
+  const std::size_t limit = sphtrans_cli::kLongestToken;
+  double got[2] = {};
+  // 1.000...0001 with as many zeros as fit: exactly 1 once rounded.
+  harness::write_file(path, "1." + std::string(limit - 3, '0') + "1 7");
+  EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 2, got), "");
+  EXPECT_EQ(got[0], 1.0);
+  EXPECT_EQ(got[1], 7.0);
+
+  const std::string too_long = "item 1 is longer than " + std::to_string(limit) + " bytes: '";
+  harness::write_file(path, "1." + std::string(limit - 2, '0') + "1 7");
+  EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 2, got),
+            "grid '" + path + "': " + too_long + "1." + std::string(30, '0') + "'...");
+  harness::write_file(path, "3 " + std::string(1000000, '9') + " 7");
+  EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 3, got),
+            "grid '" + path + "': item 2 is longer than " + std::to_string(limit) + " bytes: '" +
+                std::string(32, '9') + "'...");
+}
+
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Every token that fscanf("%lf") read whole before reads to the same bits:
+// exponents and hexadecimal forms, rounding at halfway cases, subnormals,
+// underflow to (signed) zero, digits far beyond a double's precision.
+TEST(ReadNumbers, ValuesAreThoseOfFscanf) {
+  const std::string tokens[] = {
+      "0", "-0", "+7", "000123", "1.", ".5e1", "-.25", "1E5", "2.5e-3", "1e-400", "-1e-400",
+      "4.9406564584124654e-324", "2.4703282292062327e-324", "2.2250738585072011e-308",
+      "1.7976931348623157e308", "1.7976931348623158e308", "9007199254740993",
+      "9007199254740993.000000000000000000001", "0.1", "0.30000000000000004",
+      "0x1.fffffffffffffp1023", "0X1P-1074", "-0x.8p1", "123456789012345678901234567890",
+      "0." + std::string(400, '0') + "5", "1." + std::string(800, '3'),
+  };
+  std::string text;
+  for (const std::string &t : tokens) text += t + "\n";
+  TempDir dir;
+  harness::write_file(dir.file("in"), text);
+  const std::size_t n = std::size(tokens);
+  std::vector<double> got(n);
+  ASSERT_EQ(sphtrans_cli::read_numbers("grid", dir.file("in").c_str(), n, got.data()), "");
+  for (std::size_t i = 0; i < n; ++i) {
+    double expected = 0.0;
+    ASSERT_EQ(std::sscanf(tokens[i].c_str(), "%lf", &expected), 1) << tokens[i];
+    EXPECT_EQ(bits_of(got[i]), bits_of(expected)) << tokens[i];
+  }
+}
+
+// The shipped examples, read whole, give the values that fscanf gives.
+TEST(ReadNumbers, ShippedExamplesReadAsFscanfReadsThem) {
+  struct Example { const char *name; std::size_t count; };
+  for (const Example &e : {Example{"coeffs_bw8.txt", 128}, Example{"signal_bw16.txt", 1024},
+                           Example{"filter_bw16.txt", 1024}}) {
+    const std::string path = std::string(EXAMPLES_DIR) + "/" + e.name;
+    std::vector<double> got(e.count), expected(e.count);
+    ASSERT_EQ(sphtrans_cli::read_numbers("example", path.c_str(), e.count, got.data()), "");
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double &x : expected) ASSERT_EQ(std::fscanf(f, "%lf", &x), 1) << e.name;
+    double extra;
+    EXPECT_EQ(std::fscanf(f, "%lf", &extra), EOF) << e.name << " holds more numbers";
+    std::fclose(f);
+    for (std::size_t i = 0; i < e.count; ++i)
+      ASSERT_EQ(bits_of(got[i]), bits_of(expected[i])) << e.name << " item " << i + 1;
+  }
+}
+
 TEST(WriteValues, SixteenDigitsFixedPointOnePerLine) {
   struct Case { double value; const char *line; };
   const Case cases[] = {
@@ -150,12 +276,18 @@ TEST(WriteValuePairs, FifteenDigitsRealLineThenImaginaryLine) {
             "2.000000000000000\n0.000000000000000\n");
 }
 
-TEST(AtomicTextFile, AppearsOnlyWhenCommittedWithTheModeOfFopen) {
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+TEST(OutputTextFile, ReplacesOnlyWhenCommitted) {
   TempDir dir;
   const std::string path = dir.file("out.txt");
   harness::write_file(path, "old contents\n");
   {
-    sphtrans_cli::AtomicTextFile file;
+    sphtrans_cli::OutputTextFile file;
     ASSERT_EQ(file.create("output file", path.c_str()), "");
     EXPECT_TRUE(file.print("%d\n", 1));
     EXPECT_EQ(harness::read_file(path), "old contents\n");  // target untouched while writing
@@ -164,20 +296,188 @@ TEST(AtomicTextFile, AppearsOnlyWhenCommittedWithTheModeOfFopen) {
   EXPECT_EQ(harness::read_file(path), "old contents\n");     // dropped without commit
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
 
-  sphtrans_cli::AtomicTextFile file;
+  sphtrans_cli::OutputTextFile file;
   ASSERT_EQ(file.create("output file", path.c_str()), "");
   EXPECT_TRUE(file.print("%s\n", "new"));
   EXPECT_EQ(file.commit(), "");
   EXPECT_EQ(harness::read_file(path), "new\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
-  const mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
-TEST(AtomicTextFile, FailuresNameTheFileAndLeaveNothingBehind) {
+// A new file gets the mode fopen(path, "w") gives it; a replaced one keeps
+// its permission bits and, where the process may set it, its owner.
+TEST(OutputTextFile, NewFilesGetTheModeOfFopenReplacedOnesKeepModeAndOwner) {
+  TempDir dir;
+  const double v = 0.5;
+  struct stat st;
+  const std::string fresh = dir.file("new.txt");
+  ASSERT_EQ(sphtrans_cli::write_values("output file", fresh.c_str(), &v, 1), "");
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~current_umask());
+
+  const bool root = geteuid() == 0;
+  const uid_t owner = root ? 65534 : geteuid();  // nobody
+  const gid_t group = root ? 65534 : getegid();
+  for (mode_t mode : {0640, 0600, 0604, 0444}) {
+    const std::string path = dir.file("kept.txt");
+    harness::write_file(path, "old\n");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1), "");
+    EXPECT_EQ(harness::read_file(path), "0.5000000000000000\n");
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+  }
+  if (!root) std::printf("owner kept only as its own owner: not root, cannot give files away\n");
+}
+
+// The temporary name is short and of its own, so any name that the file
+// system takes can be replaced.
+TEST(OutputTextFile, LongestNamesCanBeReplaced) {
+  TempDir dir;
+  const double v = 2.0;
+  for (std::size_t length : {250, 255}) {
+    const std::string path = dir.file(std::string(length, 'n'));
+    harness::write_file(path, "old\n");
+    EXPECT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1), "") << length;
+    EXPECT_EQ(harness::read_file(path), "2.0000000000000000\n") << length;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{std::string(250, 'n'),
+                                                     std::string(255, 'n')}));
+}
+
+// A link is followed to its final target, the temporary file is made in the
+// target's folder, and the links stay links. A dangling link gets its target
+// created, as fopen(path, "w") would create it.
+TEST(OutputTextFile, LinksAreFollowedToTheirFinalTarget) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("data/deep"));
+  harness::write_file(dir.file("data/real.txt"), "old\n");
+  std::filesystem::create_symlink("data/real.txt", dir.file("out.txt"));
+  {
+    sphtrans_cli::OutputTextFile file;
+    ASSERT_EQ(file.create("output file", dir.file("out.txt").c_str()), "");
+    EXPECT_TRUE(file.print("new\n"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"data", "out.txt"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("data")),
+                            std::filesystem::directory_iterator()),
+              3);  // deep, real.txt and the temporary
+    EXPECT_EQ(file.commit(), "");
+  }
+  EXPECT_EQ(harness::type_of(dir.file("out.txt")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::read_file(dir.file("data/real.txt")), "new\n");
+
+  // A chain: an absolute link to a relative one, which is read against its
+  // own folder, not the first link's.
+  harness::write_file(dir.file("data/deep/end.txt"), "old\n");
+  std::filesystem::create_symlink("deep/end.txt", dir.file("data/middle"));
+  std::filesystem::create_symlink(dir.file("data/middle"), dir.file("chain"));
+  const double v = 3.0;
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("chain").c_str(), &v, 1), "");
+  EXPECT_EQ(harness::type_of(dir.file("chain")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::type_of(dir.file("data/middle")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::read_file(dir.file("data/deep/end.txt")), "3.0000000000000000\n");
+
+  std::filesystem::create_symlink("data/deep/new.txt", dir.file("dangling"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("dangling").c_str(), &v, 1), "");
+  EXPECT_EQ(harness::type_of(dir.file("dangling")), mode_t(S_IFLNK));
+  EXPECT_EQ(harness::read_file(dir.file("data/deep/new.txt")), "3.0000000000000000\n");
+
+  std::filesystem::create_symlink("nowhere/x.txt", dir.file("lost"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("lost").c_str(), &v, 1),
+            "output file '" + dir.file("lost") + "': cannot create it: No such file or directory");
+  std::filesystem::create_symlink("data", dir.file("folder"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("folder").c_str(), &v, 1),
+            "output file '" + dir.file("folder") + "': cannot create it: Is a directory");
+  std::filesystem::create_symlink("loop2", dir.file("loop1"));
+  std::filesystem::create_symlink("loop1", dir.file("loop2"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("loop1").c_str(), &v, 1),
+            "output file '" + dir.file("loop1") +
+                "': cannot create it: Too many levels of symbolic links");
+
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"chain", "dangling", "data", "folder",
+                                                     "loop1", "loop2", "lost", "out.txt"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("data/deep")),
+                          std::filesystem::directory_iterator()),
+            2);  // end.txt, new.txt: no temporary left
+}
+
+TEST(OutputTextFile, DevicesAreWrittenThroughAndStayDevices) {
+  TempDir dir;
+  const double v[] = {1.0, -2.0};
+  if (!harness::make_device(dir.file("null"), 3) || !harness::make_device(dir.file("full"), 7))
+    GTEST_SKIP();
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("null").c_str(), v, 2), "");
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("full").c_str(), v, 2),
+            "output file '" + dir.file("full") + "': cannot write it: No space left on device");
+  std::filesystem::create_symlink("null", dir.file("to-null"));
+  EXPECT_EQ(sphtrans_cli::write_values("output file", dir.file("to-null").c_str(), v, 2), "");
+  EXPECT_EQ(harness::type_of(dir.file("null")), mode_t(S_IFCHR));
+  EXPECT_EQ(harness::type_of(dir.file("full")), mode_t(S_IFCHR));
+  EXPECT_EQ(harness::type_of(dir.file("to-null")), mode_t(S_IFLNK));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"full", "null", "to-null"}));
+}
+
+TEST(OutputTextFile, FifosAndDescriptorsAreWrittenThrough) {
+  TempDir dir;
+  std::vector<double> v(5000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = double(i) / 8;
+  std::string expected;  // more than a pipe holds, so the reader must keep up
+  char line[64];
+  for (double x : v) expected += (std::snprintf(line, sizeof line, "%.16f\n", x), line);
+
+  const std::string fifo = dir.file("fifo");
+  const int reader = harness::make_fifo_reader(fifo);
+  ASSERT_GE(reader, 0);
+  harness::Drain drain(reader);
+  EXPECT_EQ(sphtrans_cli::write_values("output file", fifo.c_str(), v.data(), v.size()), "");
+  EXPECT_TRUE(drain.finish() == expected);
+  EXPECT_EQ(harness::type_of(fifo), mode_t(S_IFIFO));
+
+  // /proc/self/fd/N of a pipe, as /dev/stdout or /dev/fd/N of a pipeline.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  harness::Drain pipe_drain(ends[0]);
+  const std::string proc = "/proc/self/fd/" + std::to_string(ends[1]);
+  EXPECT_EQ(sphtrans_cli::write_values("output file", proc.c_str(), v.data(), v.size()), "");
+  close(ends[1]);
+  EXPECT_TRUE(pipe_drain.finish() == expected);
+
+  // A descriptor of a file that no longer has a name is written in place.
+  const int anonymous = open(dir.file("gone").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(anonymous, 0);
+  ASSERT_EQ(unlink(dir.file("gone").c_str()), 0);
+  const std::string gone = "/proc/self/fd/" + std::to_string(anonymous);
+  EXPECT_EQ(sphtrans_cli::write_values("output file", gone.c_str(), v.data(), 2), "");
+  char back[64] = {};
+  EXPECT_EQ(pread(anonymous, back, sizeof back - 1, 0), ssize_t(2 * 19));
+  EXPECT_STREQ(back, "0.0000000000000000\n0.1250000000000000\n");
+  close(anonymous);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"fifo"});
+}
+
+// A socket cannot be opened as a file: refused as fopen refuses it, and kept.
+TEST(OutputTextFile, SocketsAreRefusedAndKept) {
+  TempDir dir;
+  const std::string path = dir.file("socket");
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const double v = 1.0;
+  EXPECT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1),
+            "output file '" + path + "': cannot open it: No such device or address");
+  EXPECT_EQ(harness::type_of(path), mode_t(S_IFSOCK));
+  close(s);
+}
+
+TEST(OutputTextFile, FailuresNameTheFileAndLeaveNothingBehind) {
   TempDir dir;
   const double v = 1.0;
   const std::string nowhere = dir.file("no/such/folder/out.txt");

@@ -58,17 +58,35 @@ bool all_lines_match(const std::string &text, const std::regex &re) {
   return true;
 }
 
-// ---- legendrebench ----
-
-TEST(Legendrebench, UsageWhenOperandsAreMissing) {
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{}, {"0"}, {"0", "4"}, {"x", "y"}}) {
-    const Result r = run(kLegendrebench, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Usage: legendrebench m bw loops\n");
-    EXPECT_EQ(r.err, "");
-  }
+// A missing operand gives the usage line on standard output, status 0 and no
+// file.
+TEST(Programs, UsageWhenOperandsAreMissing) {
+  struct Case {
+    const std::string &program;
+    const char *usage;
+    bool files;  // the operands name files, placed in the test's folder
+    std::vector<std::vector<std::string>> operand_lists;
+  };
+  const Case cases[] = {
+      {kLegendrebench, "Usage: legendrebench m bw loops\n", false, {{}, {"0"}, {"0", "4"}, {"x", "y"}}},
+      {kTablesynth, "Usage: tablesynth coeffsFile outputFile bw\n", true, {{}, {"c"}, {"c", "out"}}},
+      {kGlobefilter, "Usage: globefilter signal_file filter_file output_file bw\n", true,
+       {{}, {"s"}, {"s", "f", "o"}}},
+  };
+  for (const Case &c : cases)
+    for (const std::vector<std::string> &operands : c.operand_lists) {
+      TempDir dir;
+      std::vector<std::string> args;
+      for (const std::string &o : operands) args.push_back(c.files ? dir.file(o) : o);
+      const Result r = run(c.program, args);
+      EXPECT_EQ(r.status, 0) << c.usage;
+      EXPECT_EQ(r.out, c.usage);
+      EXPECT_EQ(r.err, "") << c.usage;
+      EXPECT_TRUE(dir.entries().empty()) << c.usage;
+    }
 }
+
+// ---- legendrebench ----
 
 // The seven report lines with their formats; the averages of the largest
 // round-trip errors are those measured for the seminaive pair (about 6e-14 at
@@ -142,10 +160,20 @@ TEST(Legendrebench, FailedAllocationEndsWithOneLine) {
                    "memory\n");
 }
 
+// Standard output is a pipe whose reader has gone, and a private full device
+// where this process may make one.
 TEST(Legendrebench, LostReportIsAFailure) {
+  Options broken;
+  broken.stdout_broken = true;
+  Result r = run(kLegendrebench, {"0", "8", "2"}, broken);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "legendrebench: cannot write the report to standard output: Broken pipe\n");
+
+  TempDir dir;
+  if (!harness::make_device(dir.file("full"), 7)) GTEST_SKIP();
   Options full;
-  full.stdout_path = "/dev/full";
-  const Result r = run(kLegendrebench, {"0", "8", "2"}, full);
+  full.stdout_path = dir.file("full");
+  r = run(kLegendrebench, {"0", "8", "2"}, full);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "legendrebench: cannot write the report to standard output: No space left "
                    "on device\n");
@@ -158,18 +186,6 @@ const char kTablesynthProgress[] =
     "about to write out samples\nfinished writing samples\n";
 const std::regex kTimingLine("inv time \t = [0-9]\\.[0-9]{4}e[-+][0-9]{2}\n");
 const std::regex kFixed15("-?[0-9]+\\.[0-9]{15}");
-
-TEST(Tablesynth, UsageWhenOperandsAreMissing) {
-  TempDir dir;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{}, {dir.file("c")}, {dir.file("c"), dir.file("out")}}) {
-    const Result r = run(kTablesynth, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Usage: tablesynth coeffsFile outputFile bw\n");
-    EXPECT_EQ(r.err, "");
-  }
-  EXPECT_TRUE(dir.entries().empty());
-}
 
 // bw = 1: the one coefficient f(0, 0) = a + ib gives four equal samples
 // (a + ib) P(0, 0) / sqrt(2 pi) with P(0, 0) = 0.707106781186547.
@@ -229,6 +245,8 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
   write_file(good, "1 0 0 0 0 0 0 0");
   write_file(dir.file("short"), "1 2 3\n4 5 6 7");
   write_file(dir.file("word"), "1 2 x 4 5 6 7 8");
+  write_file(dir.file("split"), "1 2 1e+ 2 5 6 7 8");
+  write_file(dir.file("nan"), "1 2 3 4 5 6 nan 8");
   write_file(dir.file("empty"), "");
   std::filesystem::create_directory(dir.file("folder"));
   const std::string up_to_read = "Generating seminaive_naive tables...\n"
@@ -256,6 +274,11 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
        up_to_read},
       {{dir.file("word"), out, "2"},
        "coefficient file '" + dir.file("word") + "': item 3 is not a number: 'x'", up_to_read},
+      {{dir.file("split"), out, "2"},
+       "coefficient file '" + dir.file("split") + "': item 3 is not a number: '1e+'", up_to_read},
+      {{dir.file("nan"), out, "2"},
+       "coefficient file '" + dir.file("nan") + "': item 7 is not a finite number: 'nan'",
+       up_to_read},
       {{good, dir.file("none/out"), "2"},
        "output file '" + dir.file("none/out") + "': cannot create it: No such file or directory",
        up_to_write},
@@ -271,7 +294,8 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
     EXPECT_EQ(err, "tablesynth: " + c.message + "\n");
     EXPECT_EQ(r.out, c.out);
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty", "folder", "good", "short", "word"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty", "folder", "good", "nan", "short",
+                                                     "split", "word"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
 }
 
@@ -307,18 +331,6 @@ TEST(Tablesynth, FailedAllocationReportsBeforeAnyFileIsOpened) {
 const char kGlobefilterProgress[] = "Reading signal file...\nReading filter file...\n"
                                     "Calling Conv2Sphere_semi_fly()\nWriting output file...\n";
 const std::regex kFixed16("-?[0-9]+\\.[0-9]{16}");
-
-TEST(Globefilter, UsageWhenOperandsAreMissing) {
-  TempDir dir;
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{}, {dir.file("s")}, {dir.file("s"), dir.file("f"), dir.file("o")}}) {
-    const Result r = run(kGlobefilter, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Usage: globefilter signal_file filter_file output_file bw\n");
-    EXPECT_EQ(r.err, "");
-  }
-  EXPECT_TRUE(dir.entries().empty());
-}
 
 // A constant filter c returns c sqrt(4 pi) f(0, 0) everywhere; for the
 // constant signal s, f(0, 0) = s sqrt(4 pi), so every value is 4 pi c s. The
@@ -361,6 +373,8 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
   write_file(good, "1 2 3 4");
   write_file(dir.file("short"), "1 2\n3");
   write_file(dir.file("word"), "1 2 3 four");
+  write_file(dir.file("escape"), "1 2 \x1b[31mRED 4");
+  write_file(dir.file("huge"), "1 1e400 3 4");
   std::filesystem::create_directory(dir.file("folder"));
   const std::string read_signal = "Reading signal file...\n";
   const std::string read_filter = read_signal + "Reading filter file...\n";
@@ -383,6 +397,12 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
        read_filter},
       {{good, dir.file("word"), out, "1"},
        "filter file '" + dir.file("word") + "': item 4 is not a number: 'four'", read_filter},
+      {{dir.file("escape"), good, out, "1"},
+       "signal file '" + dir.file("escape") + "': item 3 is not a number: '\\x1b[31mRED'",
+       read_signal},
+      {{good, dir.file("huge"), out, "1"},
+       "filter file '" + dir.file("huge") + "': item 2 is outside the range of double: '1e400'",
+       read_filter},
       {{good, dir.file("folder"), out, "1"},
        "filter file '" + dir.file("folder") + "': cannot read it: Is a directory", read_filter},
       {{good, good, dir.file("none/out"), "1"},
@@ -393,7 +413,8 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
   };
   for (const Case &c : cases)
     expect_refused(run(kGlobefilter, c.args), "globefilter: " + c.message, c.out);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "good", "short", "word"}));
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"escape", "folder", "good", "huge", "short", "word"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
 }
 
