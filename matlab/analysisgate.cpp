@@ -4,7 +4,6 @@
 // lending MATLAB's arrays to the transform as they are: it only reads them.
 // A real matrix is transformed as real data. Every error ends the call through
 // mexErrMsgTxt after the blocks are freed.
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 

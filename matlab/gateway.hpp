@@ -1,15 +1,16 @@
 // What the two MATLAB plug-ins share: their two exported entries, the checks
-// of the call that come before any input is read, and the size limit that
-// keeps the transform's int indexing and the byte counts of the blocks exact.
+// of the call that come before any input is read, the valid bandwidth range,
+// and the taking of the blocks.
 // Each plug-in includes this into its one source unit.
 #ifndef SPHTRANS_GATEWAY_HPP
 #define SPHTRANS_GATEWAY_HPP
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "mex.h"
+#include "sphtrans.h"
 
 // The host looks the version up by name; no header declares it.
 extern "C" __attribute__((visibility("default"))) const char *mexVersion(void);
@@ -21,14 +22,16 @@ extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
 
 namespace {
 
-// The transform indexes its scratch of 10bw^2 + 24bw doubles with int, and
-// the blocks are sized in bytes with size_t: a larger bw is refused, and so is
-// the empty input (bw = 0). Raises the error and returns false when refused.
+// The library's valid range, 1 <= bw <= SPHTRANS_MAX_BW; the empty input
+// (bw = 0) has a message of its own. Raises the error and returns false when
+// refused.
 bool bandwidth_usable(std::uint64_t bw) {
-  // bw <= 65535 keeps the products below in 64 bits.
-  const std::uint64_t doubles = 10u * bw * bw + 24u * bw;
-  if (bw > 65535u || doubles > std::uint64_t(INT_MAX) || doubles > SIZE_MAX / sizeof(double)) {
-    mexErrMsgTxt("Bandwidth too large!");
+  if (bw > std::uint64_t(SPHTRANS_MAX_BW)) {
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "Bandwidth %llu is too large: results are accurate only up to bandwidth %d.",
+                  static_cast<unsigned long long>(bw), SPHTRANS_MAX_BW);
+    mexErrMsgTxt(message);
     return false;
   }
   if (bw == 0) {
@@ -37,6 +40,9 @@ bool bandwidth_usable(std::uint64_t bw) {
   }
   return true;
 }
+
+// Within the range the transform's int indexing of its scratch is exact.
+static_assert(10ll * SPHTRANS_MAX_BW * SPHTRANS_MAX_BW + 24ll * SPHTRANS_MAX_BW <= INT32_MAX);
 
 // The counts of outputs and inputs, then the input's class. On a bad call
 // the error is raised (mexErrMsgTxt does not return) and false marks it.

@@ -16,21 +16,17 @@
 
 namespace {
 
-using sphtrans_cli::fits_int;
-using sphtrans_cli::fits_memory;
-
 constexpr const char *kProgram = "globefilter";
 constexpr char kUsage[] = "Usage: globefilter signal_file filter_file output_file bw\n";
 
-// The grids and the scratch of 14bw^2 + 26bw doubles stay within int, and so
-// do the products (2i + 1) * (2j + 1) < 8bw^2 of the convolution's weights.
-constexpr bool sizes_fit(int bw) {
-  const std::int64_t b = bw, grid = 4 * b * b, scratch = 14 * b * b + 26 * b;
-  return fits_int(grid) && fits_int(scratch) && fits_int((4 * b - 1) * (2 * b - 1)) &&
-         fits_memory(grid) && fits_memory(scratch);
+// The valid bandwidths keep the grids and the scratch of 14bw^2 + 26bw
+// doubles within int, and so the products (2i + 1) * (2j + 1) < 8bw^2 of
+// the convolution's weights.
+constexpr bool sizes_fit(std::int64_t b) {
+  return sphtrans_cli::fits_int(4 * b * b) && sphtrans_cli::fits_int(14 * b * b + 26 * b) &&
+         sphtrans_cli::fits_int((4 * b - 1) * (2 * b - 1));
 }
-constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
-static_assert(kMaxBw == 12384 || sizeof(std::size_t) < 8);
+static_assert(sizes_fit(SPHTRANS_MAX_BW));
 
 bool all_finite(const double *values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
@@ -46,8 +42,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   int bw = 0;
-  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[4], kMaxBw, "sizes", &bw);
-      !problem.empty())
+  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[4], &bw); !problem.empty())
     return sphtrans_cli::fail(kProgram, problem);
   const std::size_t n = std::size_t(bw), N = 4 * n * n;
 

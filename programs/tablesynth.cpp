@@ -17,35 +17,23 @@
 
 namespace {
 
-using sphtrans_cli::fits_int;
-using sphtrans_cli::fits_memory;
-
 constexpr const char *kProgram = "tablesynth";
 constexpr char kUsage[] = "Usage: tablesynth coeffsFile outputFile bw\n";
-
-// TableSize (m, bw) in 64 bits, the closed form of the library.
-constexpr std::int64_t table_size(std::int64_t m, std::int64_t bw) {
-  const std::int64_t h = bw / 2, r = m % 2, q = m / 2;
-  return bw % 2 != 0 ? h * (h + 1) + (h + 1) * ((m + 1) % 2) - q * (q + 1)
-                     : (h - r) * (h - r + 1) + h * r - q * (q + 1);
-}
 
 // Ylm_TableSize (bw): the cosine-series tables of all orders.
 constexpr std::int64_t all_tables_size(std::int64_t bw) {
   std::int64_t total = 0;
-  for (std::int64_t m = 0; m < bw; ++m) total += table_size(m, bw);
+  for (std::int64_t m = 0; m < bw; ++m) total += sphtrans_cli::table_size(m, bw);
   return total;
 }
 
-constexpr bool sizes_fit(int bw) {
-  const std::int64_t b = bw, grid = 4 * b * b, scratch = 8 * b * b + 10 * b;
-  if (!fits_int(grid) || !fits_int(scratch) || !fits_memory(grid) || !fits_memory(scratch))
-    return false;
-  const std::int64_t tables = all_tables_size(b);
-  return fits_int(tables) && fits_memory(tables);
+// The library sizes its blocks in int: the valid bandwidths keep them there
+// (the tables would overflow from bw = 2344 on).
+constexpr bool sizes_fit(std::int64_t b) {
+  return sphtrans_cli::fits_int(4 * b * b) && sphtrans_cli::fits_int(8 * b * b + 10 * b) &&
+         sphtrans_cli::fits_int(all_tables_size(b));
 }
-constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
-static_assert(kMaxBw == 2343 || sizeof(std::size_t) < 8);
+static_assert(sizes_fit(SPHTRANS_MAX_BW));
 
 }  // namespace
 
@@ -55,8 +43,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   int bw = 0;
-  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], kMaxBw, "table sizes", &bw);
-      !problem.empty())
+  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], &bw); !problem.empty())
     return sphtrans_cli::fail(kProgram, problem);
 
   const std::size_t n = std::size_t(bw), coeff_count = n * n, sample_count = 4 * n * n;

@@ -15,11 +15,12 @@ namespace {
 Log the_log;
 int requests = 0;
 int refused_request = 0;
+std::size_t request_ceiling = kMaxRequestBytes;
 std::vector<std::unique_ptr<MexStubArray>> arrays;
 
 bool refuse(std::size_t bytes) {
   ++requests;
-  return requests == refused_request || bytes > kMaxRequestBytes;
+  return requests == refused_request || bytes > request_ceiling;
 }
 
 // a * b, or SIZE_MAX when that overflows (refused then).
@@ -41,10 +42,11 @@ MexStubArray *keep(std::unique_ptr<MexStubArray> a) {
 
 }  // namespace
 
-void reset(int fail_at) {
+void reset(int fail_at, std::size_t max_request_bytes) {
   the_log = Log{};
   requests = 0;
   refused_request = fail_at;
+  request_ceiling = max_request_bytes;
   arrays.clear();
 }
 

@@ -65,8 +65,9 @@ struct Log {
 inline constexpr std::size_t kMaxRequestBytes = std::size_t(1) << 30;
 
 // Forgets the logs and every array; the fail_at-th allocation request from now
-// on (counted from 1, 0 for none) is refused.
-void reset(int fail_at = 0);
+// on (counted from 1, 0 for none) is refused, and so is every request larger
+// than max_request_bytes.
+void reset(int fail_at = 0, std::size_t max_request_bytes = kMaxRequestBytes);
 const Log &log();
 
 // An array of the given sizes, filled with data from `seed` unless with_data
