@@ -87,6 +87,17 @@ double *alloc_doubles(std::size_t count) {
   return static_cast<double *>(std::malloc(count * sizeof(double)));
 }
 
+bool FftwReserve::take() {
+  release();
+  block_ = std::malloc(kBytes);
+  return block_ != nullptr;
+}
+
+void FftwReserve::release() {
+  std::free(block_);
+  block_ = nullptr;
+}
+
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest) {
   return read_into(what, path, count, [dest](std::size_t i, double x) { dest[i] = x; });
 }

@@ -1,4 +1,5 @@
-// Operand parsing and text-file transfer shared by the command-line programs.
+// Operand parsing, text-file transfer and the memory reserve for FFTW shared
+// by the command-line programs.
 // Operands are read as atoi reads them, but an operand without digits or with
 // a value outside int is refused instead of silently becoming 0 or garbage.
 // Numbers are read with "%lf", so any white-space layout is accepted; output
@@ -46,6 +47,30 @@ constexpr std::int64_t table_size(std::int64_t m, std::int64_t bw) {
 // malloc of `count` doubles; nullptr with errno = ENOMEM when the byte count
 // does not fit the size type.
 double *alloc_doubles(std::size_t count);
+
+// FFTW does not return NULL when it cannot allocate: it aborts the process.
+// A program takes this reserve before its large blocks and gives it back
+// just before FFTW first runs, so that a run short of memory fails on its
+// blocks, with its own message, instead of inside FFTW. FFTW's plans and
+// executions of one run hold at most 0.75 MiB at bw <= SPHTRANS_MAX_BW
+// (measured, most at prime bandwidths); the rest is room for malloc's
+// padding, stdio and the stack, and covers the 2 MiB that the convolution
+// holds back in its turn in globefilter.
+class FftwReserve {
+ public:
+  static constexpr std::size_t kBytes = std::size_t(3) << 20;
+
+  FftwReserve() = default;
+  FftwReserve(const FftwReserve &) = delete;
+  FftwReserve &operator=(const FftwReserve &) = delete;
+  ~FftwReserve() { release(); }
+
+  bool take();  // false, with errno set, when it cannot be had
+  void release();
+
+ private:
+  void *block_ = nullptr;
+};
 
 // Reads exactly `count` numbers from the text file at `path` into
 // dest[0 .. count-1]; `what` names the file in messages ("signal file").

@@ -50,17 +50,23 @@ int main(int argc, char **argv) {
   enum { kSignalRe, kSignalIm, kFilterRe, kFilterIm, kResultRe, kResultIm, kScratch, kBlocks };
   const std::size_t sizes[kBlocks] = {N, N, N, N, N, N, 14 * n * n + 26 * n};
   double *block[kBlocks] = {};
-  auto release = [&block]() {
+  sphtrans_cli::FftwReserve reserve;
+  auto release = [&block, &reserve]() {
     for (int i = kBlocks - 1; i >= 0; --i) std::free(block[i]);
+    reserve.release();
   };
-  for (int i = 0; i < kBlocks; ++i) {
-    if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) {
-      release();
-      errno = ENOMEM;
-      std::perror("Error in allocating memory");
-      return 1;
-    }
+  bool obtained = reserve.take();
+  for (int i = 0; i < kBlocks && obtained; ++i)
+    obtained = (block[i] = sphtrans_cli::alloc_doubles(sizes[i])) != nullptr;
+  if (!obtained) {
+    release();
+    errno = ENOMEM;
+    std::perror("Error in allocating memory");
+    return 1;
   }
+  // The reading and the convolution, which plans and holds back its own
+  // reserve, take their memory from here on.
+  reserve.release();
   double *signal_re = block[kSignalRe], *signal_im = block[kSignalIm];
   double *filter_re = block[kFilterRe], *filter_im = block[kFilterIm];
   double *result_re = block[kResultRe], *result_im = block[kResultIm];

@@ -72,16 +72,25 @@ int main(int argc, char **argv) {
   auto release = [&array](int upto) {
     for (int i = upto - 1; i >= 0; --i) std::free(array[i]);
   };
+  // Out of memory, the message is printed without taking any.
+  sphtrans_cli::FftwReserve reserve;
+  if (!reserve.take()) {
+    std::fprintf(stderr, "%s: cannot allocate the reserve for FFTW (%zu bytes): %s\n", kProgram,
+                 sphtrans_cli::FftwReserve::kBytes, std::strerror(errno));
+    return 1;
+  }
   for (int i = 0; i < kArrays; ++i) {
     array[i] = sphtrans_cli::alloc_doubles(sizes[i]);
     if (array[i] == nullptr) {
       const int err = errno;
       release(i);
-      return sphtrans_cli::fail(kProgram, std::string("cannot allocate ") + names[i] + " (" +
-                                              std::to_string(sizes[i]) + " doubles): " +
-                                              std::strerror(err));
+      reserve.release();
+      std::fprintf(stderr, "%s: cannot allocate %s (%zu doubles): %s\n", kProgram, names[i],
+                   sizes[i], std::strerror(err));
+      return 1;
     }
   }
+  reserve.release();  // FFTW plans from here on
   double *samples = array[kSamples], *coeffs = array[kCoeffs], *result = array[kResult];
   double *cospml_table = array[kTable], *trans_cospml_table = array[kTransTable];
   double *theta = array[kTheta], *sin_values = array[kSinValues];

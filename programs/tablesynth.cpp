@@ -58,12 +58,14 @@ int main(int argc, char **argv) {
   double *block[kBlocks] = {};
   double **seminaive_naive_table = nullptr, **trans_seminaive_naive_table = nullptr;
   fftw_plan dct_plan = nullptr, fft_plan = nullptr;
+  sphtrans_cli::FftwReserve reserve;
   auto release = [&]() {
     if (fft_plan != nullptr) fftw_destroy_plan(fft_plan);
     if (dct_plan != nullptr) fftw_destroy_plan(dct_plan);
     std::free(trans_seminaive_naive_table);
     std::free(seminaive_naive_table);
     for (int i = kBlocks - 1; i >= 0; --i) std::free(block[i]);
+    reserve.release();
   };
   auto out_of_memory = [&]() {
     release();
@@ -72,8 +74,10 @@ int main(int argc, char **argv) {
     return 1;
   };
 
+  if (!reserve.take()) return out_of_memory();
   for (int i = 0; i < kBlocks; ++i)
     if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) return out_of_memory();
+  reserve.release();  // the table builders plan from here on
   double *coeffs_re = block[kCoeffsRe], *coeffs_im = block[kCoeffsIm];
   double *samples_re = block[kSamplesRe], *samples_im = block[kSamplesIm];
   double *scratch = block[kScratch];
