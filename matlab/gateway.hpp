@@ -1,6 +1,6 @@
 // What the two MATLAB plug-ins share: their two exported entries, the checks
 // of the call that come before any input is read, the valid bandwidth range,
-// and the taking of the blocks.
+// and the taking of the blocks with the memory that FFTW will need.
 // Each plug-in includes this into its one source unit.
 #ifndef SPHTRANS_GATEWAY_HPP
 #define SPHTRANS_GATEWAY_HPP
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "mex.h"
 #include "sphtrans.h"
@@ -68,6 +69,12 @@ bool call_is_valid(int nlhs, int nrhs, const mxArray *prhs[]) {
   return true;
 }
 
+// FFTW does not return NULL when it cannot allocate: it aborts, and with it
+// the host. The plans and executions of one call hold at most 0.75 MiB at
+// bw <= SPHTRANS_MAX_BW (measured); the rest is room for the allocator's
+// padding and the stack.
+constexpr std::size_t kFftwReserveBytes = std::size_t(2) << 20;
+
 // The blocks of one call. The input's parts are MATLAB's and never written;
 // the imaginary part is made (zero-filled) when the input has none.
 struct CallBlocks {
@@ -75,8 +82,19 @@ struct CallBlocks {
   double *scratch = nullptr, *weights = nullptr;
   int made_im = 0;
   mxArray *output = nullptr;
+  // From malloc, beside MATLAB's memory manager: freed here also when the
+  // host ends the call by unwinding through it.
+  struct Reserve {
+    void *block = nullptr;
+    ~Reserve() { give_back(); }
+    void give_back() {
+      std::free(block);
+      block = nullptr;
+    }
+  } reserve;
 
   void release() {
+    reserve.give_back();
     if (made_im) mxFree(in_im);
     mxFree(scratch);
     mxFree(weights);
@@ -85,11 +103,30 @@ struct CallBlocks {
 
 // Takes, in this order, the input's parts (making the imaginary one of
 // (2bw)^2 doubles when absent), the complex output array of out_rows x
-// out_cols, scratch of 10bw^2 + 24bw doubles and weights of 4bw. When any
-// block is missing it frees its own and raises the error; false marks that.
+// out_cols, scratch of 10bw^2 + 24bw doubles and weights of 4bw. The host's
+// allocator may end the call with an error of its own rather than return
+// null, so a trial block of everything the call needs, FFTW's share
+// included, goes first; FFTW's share stays held until the blocks are there,
+// and is given back for the plans. When anything is missing the blocks
+// taken are freed and the error raised; false marks that.
 bool take_blocks(const mxArray *input, mwSize out_rows, mwSize out_cols, int bw,
                  CallBlocks *b) {
   const std::size_t n = 2 * std::size_t(bw), bw2 = std::size_t(bw) * std::size_t(bw);
+  const std::size_t scratch_bytes = (10 * bw2 + 24 * std::size_t(bw)) * sizeof(double);
+  const std::size_t weights_bytes = 4 * std::size_t(bw) * sizeof(double);
+  const std::size_t made_bytes = mxGetPi(input) == nullptr ? n * n * sizeof(double) : 0;
+  const std::size_t output_bytes =
+      2 * std::size_t(out_rows) * std::size_t(out_cols) * sizeof(double);
+  void *trial = std::malloc(made_bytes + output_bytes + scratch_bytes + weights_bytes +
+                            kFftwReserveBytes);
+  const bool granted = trial != nullptr;
+  std::free(trial);
+  if (granted) b->reserve.block = std::malloc(kFftwReserveBytes);
+  if (b->reserve.block == nullptr) {
+    mexErrMsgTxt("Error in allocating memory");
+    return false;
+  }
+
   b->in_re = mxGetPr(input);
   b->in_im = mxGetPi(input);
   b->made_im = b->in_im == nullptr ? 1 : 0;
@@ -99,8 +136,8 @@ bool take_blocks(const mxArray *input, mwSize out_rows, mwSize out_cols, int bw,
   b->out_re = mxGetPr(b->output);
   b->out_im = mxGetPi(b->output);
 
-  b->scratch = static_cast<double *>(mxMalloc((10 * bw2 + 24 * std::size_t(bw)) * sizeof(double)));
-  b->weights = static_cast<double *>(mxMalloc(4 * std::size_t(bw) * sizeof(double)));
+  b->scratch = static_cast<double *>(mxMalloc(scratch_bytes));
+  b->weights = static_cast<double *>(mxMalloc(weights_bytes));
 
   if (b->in_re == nullptr || b->in_im == nullptr || b->out_re == nullptr ||
       b->out_im == nullptr || b->scratch == nullptr || b->weights == nullptr) {
@@ -108,6 +145,7 @@ bool take_blocks(const mxArray *input, mwSize out_rows, mwSize out_cols, int bw,
     mexErrMsgTxt("Error in allocating memory");
     return false;
   }
+  b->reserve.give_back();
   return true;
 }
 
