@@ -69,6 +69,11 @@ bool call_is_valid(int nlhs, int nrhs, const mxArray *prhs[]) {
   return true;
 }
 
+// The input's imaginary part (null when it has none), read before its sizes:
+// with a complex input, the host keeps over a hundred bytes per call when
+// mxGetDimensions comes first, and nothing in this order.
+inline double *imaginary_part_first(const mxArray *input) { return mxGetPi(input); }
+
 // FFTW does not return NULL when it cannot allocate: it aborts, and with it
 // the host. The plans and executions of one call hold at most 0.75 MiB at
 // bw <= SPHTRANS_MAX_BW (measured); the rest is room for the allocator's
@@ -101,20 +106,21 @@ struct CallBlocks {
   }
 };
 
-// Takes, in this order, the input's parts (making the imaginary one of
-// (2bw)^2 doubles when absent), the complex output array of out_rows x
-// out_cols, scratch of 10bw^2 + 24bw doubles and weights of 4bw. The host's
-// allocator may end the call with an error of its own rather than return
-// null, so a trial block of everything the call needs, FFTW's share
-// included, goes first; FFTW's share stays held until the blocks are there,
-// and is given back for the plans. When anything is missing the blocks
-// taken are freed and the error raised; false marks that.
-bool take_blocks(const mxArray *input, mwSize out_rows, mwSize out_cols, int bw,
+// Takes, in this order, the input's real part (in_im is its imaginary part,
+// read before its sizes), the made imaginary part of (2bw)^2 doubles when
+// in_im is null, the complex output array of out_rows x out_cols, scratch of
+// 10bw^2 + 24bw doubles and weights of 4bw. The host's allocator may end the
+// call with an error of its own rather than return null, so a trial block
+// of everything the call needs, FFTW's share included, goes first; FFTW's
+// share stays held until the blocks are there, and is given back for the
+// plans. When anything is missing the blocks taken are freed and the error
+// raised; false marks that.
+bool take_blocks(const mxArray *input, double *in_im, mwSize out_rows, mwSize out_cols, int bw,
                  CallBlocks *b) {
   const std::size_t n = 2 * std::size_t(bw), bw2 = std::size_t(bw) * std::size_t(bw);
   const std::size_t scratch_bytes = (10 * bw2 + 24 * std::size_t(bw)) * sizeof(double);
   const std::size_t weights_bytes = 4 * std::size_t(bw) * sizeof(double);
-  const std::size_t made_bytes = mxGetPi(input) == nullptr ? n * n * sizeof(double) : 0;
+  const std::size_t made_bytes = in_im == nullptr ? n * n * sizeof(double) : 0;
   const std::size_t output_bytes =
       2 * std::size_t(out_rows) * std::size_t(out_cols) * sizeof(double);
   void *trial = std::malloc(made_bytes + output_bytes + scratch_bytes + weights_bytes +
@@ -128,7 +134,7 @@ bool take_blocks(const mxArray *input, mwSize out_rows, mwSize out_cols, int bw,
   }
 
   b->in_re = mxGetPr(input);
-  b->in_im = mxGetPi(input);
+  b->in_im = in_im;
   b->made_im = b->in_im == nullptr ? 1 : 0;
   if (b->made_im) b->in_im = static_cast<double *>(mxCalloc(n * n, sizeof(double)));
 

@@ -42,6 +42,7 @@ Unsigned isqrt(Unsigned value) {
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (!call_is_valid(nlhs, nrhs, prhs)) return;
   const mxArray *input = prhs[0];
+  double *in_im = imaginary_part_first(input);
 
   const mwSize ndims = mxGetNumberOfDimensions(input);
   const mwSize *dims = mxGetDimensions(input);
@@ -56,7 +57,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const std::size_t n = 2 * std::size_t(bw);
 
   CallBlocks b;
-  if (!take_blocks(input, mwSize(n), mwSize(n), bw, &b)) return;
+  if (!take_blocks(input, in_im, mwSize(n), mwSize(n), bw, &b)) return;
   double *samples_re = b.out_re, *samples_im = b.out_im, *scratch = b.scratch;
 
   // Both plans are made on the very arrays the transform runs them on, so

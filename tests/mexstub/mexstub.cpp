@@ -23,6 +23,8 @@ bool refuse(std::size_t bytes) {
   return requests == refused_request || bytes > request_ceiling;
 }
 
+void note_read(const mxArray *a, const char *call) { the_log.reads.push_back({a, call}); }
+
 // a * b, or SIZE_MAX when that overflows (refused then).
 std::size_t saturating_product(std::size_t a, std::size_t b) {
   return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
@@ -96,10 +98,22 @@ extern "C" {
 
 void mexErrMsgTxt(const char *errormsg) { throw mexstub::MexError{errormsg}; }
 
-const mwSize *mxGetDimensions(const mxArray *pm) { return pm->dims.data(); }
-mwSize mxGetNumberOfDimensions(const mxArray *pm) { return pm->dims.size(); }
-double *mxGetPr(const mxArray *pm) { return pm->re.get(); }
-double *mxGetPi(const mxArray *pm) { return pm->im.get(); }
+const mwSize *mxGetDimensions(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetDimensions");
+  return pm->dims.data();
+}
+mwSize mxGetNumberOfDimensions(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetNumberOfDimensions");
+  return pm->dims.size();
+}
+double *mxGetPr(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetPr");
+  return pm->re.get();
+}
+double *mxGetPi(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetPi");
+  return pm->im.get();
+}
 bool mxIsDouble(const mxArray *pm) { return pm->is_double; }
 bool mxIsSparse(const mxArray *pm) { return pm->sparse; }
 

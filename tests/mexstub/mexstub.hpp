@@ -1,6 +1,7 @@
 // The test side of the MEX stand-in layer: arrays made by a test, a refused
-// k-th allocation request, and logs of every block handed out and freed and of
-// every FFTW plan made, run and destroyed (the link wraps FFTW's plan calls).
+// k-th allocation request, and logs of every read of an array, of every block
+// handed out and freed and of every FFTW plan made, run and destroyed (the
+// link wraps FFTW's plan calls).
 // mexErrMsgTxt throws MexError, which models "does not return" for a test.
 #ifndef SPHTRANS_MEXSTUB_HPP
 #define SPHTRANS_MEXSTUB_HPP
@@ -53,7 +54,15 @@ struct Execution {
   double *ri, *ii, *ro, *io;
 };
 
+// A read of an array through mxGetPr, mxGetPi, mxGetDimensions or
+// mxGetNumberOfDimensions, in the order made.
+struct Read {
+  const mxArray *array;
+  std::string call;
+};
+
 struct Log {
+  std::vector<Read> reads;
   std::vector<Allocation> allocations;
   std::vector<void *> frees;  // in order, null blocks included
   std::vector<PlanRecord> plans;

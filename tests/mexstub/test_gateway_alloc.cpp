@@ -1,8 +1,9 @@
 // The gateways' traffic with their host, seen through the MEX stand-in layer:
 // an early error allocates nothing; the allocation failure path frees the made
 // imaginary part, scratch and weights in that order, makes no plan and ends
-// with "Error in allocating memory"; a normal call runs every plan on arrays
-// that FFTW accepts for it, destroys its plans and frees its blocks.
+// with "Error in allocating memory"; the input's imaginary part is read before
+// its sizes; a normal call runs every plan on arrays that FFTW accepts for it,
+// destroys its plans and frees its blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -221,6 +222,27 @@ TEST(GatewayHost, LargestBandwidthReachesTheFailurePath) {
     EXPECT_NE(log.frees.back(), nullptr);  // weights was granted and is freed
     EXPECT_TRUE(log.plans.empty());
     EXPECT_EQ(plhs[0], kUntouched);
+  }
+}
+
+// The input's imaginary part is read before its sizes: the host of the
+// plug-ins keeps memory per call otherwise when the input is complex.
+TEST(GatewayHost, ImaginaryPartIsReadBeforeTheSizes) {
+  for (const Gateway *g : {&kSynth, &kAnalysis}) {
+    for (bool complex : {false, true}) {
+      SCOPED_TRACE(std::string(g->name) + (complex ? " complex" : " real"));
+      mexstub::reset();
+      const mxArray *input = mexstub::make_array(input_dims(*g, 3), complex, 5);
+      const mxArray *args[1] = {input};
+      mxArray *plhs[1] = {kUntouched};
+      ASSERT_EQ(call(*g, 1, plhs, 1, args), "");
+      std::vector<std::string> reads;
+      for (const mexstub::Read &r : mexstub::log().reads)
+        if (r.array == input) reads.push_back(r.call);
+      // Each part is read once, the sizes between them.
+      EXPECT_EQ(reads, (std::vector<std::string>{"mxGetPi", "mxGetNumberOfDimensions",
+                                                 "mxGetDimensions", "mxGetPr"}));
+    }
   }
 }
 
