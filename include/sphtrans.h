@@ -45,6 +45,17 @@
 
 #include <fftw3.h>
 
+/*
+ * Valid bandwidths: 1 <= bw <= SPHTRANS_MAX_BW. The Legendre recurrence
+ * starts from P(m, m) = c sin^m(theta), which underflows near the poles
+ * while the recurrence grows it back to O(1): beyond the limit the orders
+ * around bw / e lose digits fast (ten times the error every 13 steps of
+ * bw), and from bw = 2045 the factor c overflows and every order m >= 2044
+ * is NaN. The library checks nothing; the programs and the MATLAB plug-ins
+ * refuse a larger bw.
+ */
+#define SPHTRANS_MAX_BW 1817
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -1,7 +1,8 @@
 // The library's own acquisitions failing: the all-orders table builders return
 // NULL without writing anything, and the convolution functions, which own
-// their weights, plans and table pointer arrays, release what they hold and
-// leave both result grids all NaN, never a result that looks valid.
+// their weights, the reserve for FFTW, their plans and table pointer arrays,
+// release what they hold and leave both result grids all NaN, never a result
+// that looks valid.
 // (This binary links the library built with fault injection; leaks show up
 // under LeakSanitizer.)
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ using ConvFn = void (*)(double *, double *, double *, double *, double *, double
 struct Case {
   const char *name;
   ConvFn conv;
-  int resources;  // weights, four plans, and for stored tables two pointer arrays
+  int resources;  // weights, FFTW's reserve, four plans, for stored tables two pointer arrays
 };
 
 std::size_t scratch_doubles(ConvFn conv, int bw) {
@@ -105,8 +106,8 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ConvFaults,
-                         ::testing::Values(Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 5},
-                                           Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 7}),
+                         ::testing::Values(Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 6},
+                                           Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 8}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
