@@ -11,10 +11,8 @@
  * with free) and the FFTW plans and weights that the convolution functions
  * make and release within one call.
  *
- * Bandwidths: bw >= 1, up to the limit of the next paragraph (of the order of
- * 1800); orders 0 <= m < bw, degrees m <= l < bw.
- *
- * [Valid bandwidth range: the paragraph on the upper limit goes here.]
+ * Bandwidths: 1 <= bw <= SPHTRANS_MAX_BW (1817, defined below with its
+ * reason); orders 0 <= m < bw, degrees m <= l < bw.
  *
  * Conventions. Lengths and offsets count doubles. A grid is (2bw)^2 doubles
  * per part: ring j (colatitude (2j+1)pi/(4bw)) at j*2bw, longitude k (pi k/bw)
@@ -44,6 +42,17 @@
 #include <stddef.h>
 
 #include <fftw3.h>
+
+/*
+ * Valid bandwidths: 1 <= bw <= SPHTRANS_MAX_BW. The Legendre recurrence
+ * starts from P(m, m) = c sin^m(theta), which underflows near the poles
+ * while the recurrence grows it back to O(1): beyond the limit the orders
+ * around bw / e lose digits fast (ten times the error every 13 steps of
+ * bw), and from bw = 2045 the factor c overflows and every order m >= 2044
+ * is NaN. The library checks nothing; the programs and the MATLAB plug-ins
+ * refuse a larger bw.
+ */
+#define SPHTRANS_MAX_BW 1817
 
 #ifdef __cplusplus
 extern "C" {

@@ -249,15 +249,25 @@ void convolve(double *signal_re, double *signal_im, double *filter_re, double *f
   double *filt_re = sig_re + 4 * bw2, *filt_im = filt_re + bw;
   double *rest = filt_re + 2 * std::size_t(bw);
 
+  // FFTW aborts when it cannot allocate. The reserve, held while the weights
+  // are taken and given back just before the first plan, is room for the
+  // plans, the tables built on the fly and their executions (at most 0.75 MiB
+  // at bw <= SPHTRANS_MAX_BW, measured), so that a call short of memory ends
+  // in the NaN fill instead.
+  constexpr std::size_t kFftwReserveBytes = std::size_t(2) << 20;
   double *weights = acquisition_fails()
                         ? nullptr
                         : static_cast<double *>(std::malloc(sizeof(double) * 4 * std::size_t(bw)));
-  if (weights == nullptr) {
+  void *reserve = acquisition_fails() ? nullptr : std::malloc(kFftwReserveBytes);
+  if (weights == nullptr || reserve == nullptr) {
+    std::free(reserve);
+    std::free(weights);
     fill_nan(result_re, 4 * bw2);
     fill_nan(result_im, 4 * bw2);
     return;
   }
   makeweights(bw, weights);
+  std::free(reserve);
 
   // Each plan is made on the arrays it will run on. The analysis DCT serves
   // both the forward transform's kernel and the zonal transform's, whose

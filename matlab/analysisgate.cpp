@@ -4,7 +4,6 @@
 // lending MATLAB's arrays to the transform as they are: it only reads them.
 // A real matrix is transformed as real data. Every error ends the call through
 // mexErrMsgTxt after the blocks are freed.
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +16,7 @@
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (!call_is_valid(nlhs, nrhs, prhs)) return;
   const mxArray *input = prhs[0];
+  double *in_im = imaginary_part_first(input);
 
   const mwSize ndims = mxGetNumberOfDimensions(input);
   const mwSize *dims = mxGetDimensions(input);
@@ -30,7 +30,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const std::size_t n = 2 * std::size_t(bw);
 
   CallBlocks b;
-  if (!take_blocks(input, mwSize(std::size_t(bw) * std::size_t(bw)), 1, bw, &b)) return;
+  if (!take_blocks(input, in_im, mwSize(std::size_t(bw) * std::size_t(bw)), 1, bw, &b)) return;
   double *samples_re = b.in_re, *samples_im = b.in_im, *scratch = b.scratch;
 
   // Both plans are made on the very arrays the transform runs them on, so

@@ -3,9 +3,9 @@
 // sample matrix (matrix column c is colatitude ring c-1) with InvFST_semi_fly,
 // lending MATLAB's arrays to the transform as they are: it only reads them.
 // Every error ends the call through mexErrMsgTxt after the blocks are freed.
-#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include <fftw3.h>
 
@@ -14,18 +14,22 @@
 
 namespace {
 
-// Floor of the square root, digit by digit in base 4: exact for every 32-bit value.
-std::uint32_t isqrt(std::uint32_t value) {
-  std::uint32_t root = 0;
-  std::uint32_t remainder = 0;
-  for (int i = 0; i < 16; ++i) {
-    remainder = remainder * 4u + (value >> 30);
-    value <<= 2;
-    root *= 2u;
-    const std::uint32_t trial = 2u * root + 1u;
+// Floor of the square root, digit by digit in base 4: exact for every value
+// of the unsigned type. The column's length is taken in 32 bits, and in 64
+// only beyond them.
+template <class Unsigned>
+Unsigned isqrt(Unsigned value) {
+  constexpr int kDigits = std::numeric_limits<Unsigned>::digits / 2;
+  Unsigned root = 0;
+  Unsigned remainder = 0;
+  for (int i = 0; i < kDigits; ++i) {
+    remainder = Unsigned(remainder * 4u + (value >> (2 * kDigits - 2)));
+    value = Unsigned(value << 2);
+    root = Unsigned(root * 2u);
+    const Unsigned trial = Unsigned(2u * root + 1u);
     if (remainder >= trial) {
-      remainder -= trial;
-      root += 1u;
+      remainder = Unsigned(remainder - trial);
+      root = Unsigned(root + 1u);
     }
   }
   return root;
@@ -37,24 +41,22 @@ std::uint32_t isqrt(std::uint32_t value) {
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (!call_is_valid(nlhs, nrhs, prhs)) return;
   const mxArray *input = prhs[0];
+  double *in_im = imaginary_part_first(input);
 
   const mwSize ndims = mxGetNumberOfDimensions(input);
   const mwSize *dims = mxGetDimensions(input);
-  // isqrt counts in 32 bits; a longer column is far beyond every bandwidth
-  // that fits, whether or not its length is a square.
   const std::uint64_t rows = std::uint64_t(dims[0]);
-  const bool counted = rows <= UINT32_MAX;
-  const std::uint32_t root = counted ? isqrt(std::uint32_t(rows)) : 0u;
-  if (ndims != 2 || dims[1] != 1 || (counted && std::uint64_t(root) * root != rows)) {
+  const std::uint64_t root = rows <= UINT32_MAX ? isqrt(std::uint32_t(rows)) : isqrt(rows);
+  if (ndims != 2 || dims[1] != 1 || root * root != rows) {
     mexErrMsgTxt("Input must be a bandwidth^2 x 1 column vector!");
     return;
   }
-  if (!bandwidth_usable(counted ? root : UINT64_MAX)) return;
+  if (!bandwidth_usable(root)) return;
   const int bw = int(root);
   const std::size_t n = 2 * std::size_t(bw);
 
   CallBlocks b;
-  if (!take_blocks(input, mwSize(n), mwSize(n), bw, &b)) return;
+  if (!take_blocks(input, in_im, mwSize(n), mwSize(n), bw, &b)) return;
   double *samples_re = b.out_re, *samples_im = b.out_im, *scratch = b.scratch;
 
   // Both plans are made on the very arrays the transform runs them on, so

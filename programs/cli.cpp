@@ -136,12 +136,12 @@ std::string parse_int_operand(const char *name, const char *text, int *value) {
   return {};
 }
 
-std::string parse_bandwidth(const char *text, int max_bw, const char *sizes, int *bw) {
+std::string parse_bandwidth(const char *text, int *bw) {
   if (std::string problem = parse_int_operand("bw", text, bw); !problem.empty()) return problem;
   if (*bw < 1) return "bw must be at least 1, got " + std::to_string(*bw);
-  if (*bw > max_bw)
-    return "bw = " + std::to_string(*bw) + " is too large: its " + sizes +
-           " overflow int (at most " + std::to_string(max_bw) + ")";
+  if (*bw > SPHTRANS_MAX_BW)
+    return "bw = " + std::to_string(*bw) + " is too large: results are accurate only up to bw = " +
+           std::to_string(SPHTRANS_MAX_BW);
   return {};
 }
 
@@ -151,6 +151,17 @@ double *alloc_doubles(std::size_t count) {
     return nullptr;
   }
   return static_cast<double *>(std::malloc(count * sizeof(double)));
+}
+
+bool FftwReserve::take() {
+  release();
+  block_ = std::malloc(kBytes);
+  return block_ != nullptr;
+}
+
+void FftwReserve::release() {
+  std::free(block_);
+  block_ = nullptr;
 }
 
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest) {

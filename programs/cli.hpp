@@ -1,4 +1,5 @@
-// Operand parsing and text-file transfer shared by the command-line programs.
+// Operand parsing, text-file transfer and the memory reserve for FFTW shared
+// by the command-line programs.
 // Operands are read as atoi reads them, but an operand without digits or with
 // a value outside int is refused instead of silently becoming 0 or garbage.
 // Input files are split into white-space separated tokens, each of which must
@@ -21,6 +22,8 @@
 
 #include <sys/stat.h>
 
+#include "sphtrans.h"
+
 namespace sphtrans_cli {
 
 // atoi's reading (leading white space, an optional sign, decimal digits; what
@@ -28,9 +31,9 @@ namespace sphtrans_cli {
 // outside int. `name` is the operand's name in the usage line.
 std::string parse_int_operand(const char *name, const char *text, int *value);
 
-// The bandwidth operand: parse_int_operand's reading, then 1 <= bw <= max_bw,
-// where `sizes` names what overflows beyond max_bw ("sizes", "table sizes").
-std::string parse_bandwidth(const char *text, int max_bw, const char *sizes, int *bw);
+// The bandwidth operand: parse_int_operand's reading, then the library's
+// valid range 1 <= bw <= SPHTRANS_MAX_BW.
+std::string parse_bandwidth(const char *text, int *bw);
 
 // Whether `count` doubles fit the library's int sizes and the size type.
 constexpr bool fits_int(std::int64_t count) { return count >= 0 && count <= INT_MAX; }
@@ -38,17 +41,12 @@ constexpr bool fits_memory(std::int64_t count) {
   return count >= 0 && std::uint64_t(count) <= SIZE_MAX / sizeof(double);
 }
 
-// The largest bw in 1 .. 46340 for which `fits` holds, where `fits` holds
-// exactly on an initial range ((2bw)^2 overflows int from 23171 on); 0 if it
-// fails already at bw = 1.
-template <class Fits>
-constexpr int largest_bw(Fits fits) {
-  int lo = 0, hi = 46340;  // fits(lo) holds (or lo == 0); fits(hi + 1) fails
-  while (lo < hi) {
-    const int mid = lo + (hi - lo + 1) / 2;
-    if (fits(mid)) lo = mid; else hi = mid - 1;
-  }
-  return lo;
+// TableSize (m, bw) of the library in 64 bits, for the compile-time checks
+// that the valid bandwidths keep every size within int.
+constexpr std::int64_t table_size(std::int64_t m, std::int64_t bw) {
+  const std::int64_t h = bw / 2, r = m % 2, q = m / 2;
+  return bw % 2 != 0 ? h * (h + 1) + (h + 1) * ((m + 1) % 2) - q * (q + 1)
+                     : (h - r) * (h - r + 1) + h * r - q * (q + 1);
 }
 
 // malloc of `count` doubles; nullptr with errno = ENOMEM when the byte count
@@ -57,6 +55,30 @@ double *alloc_doubles(std::size_t count);
 
 // Tokens longer than this many bytes are refused without being read further.
 inline constexpr std::size_t kLongestToken = 65536;
+
+// FFTW does not return NULL when it cannot allocate: it aborts the process.
+// A program takes this reserve before its large blocks and gives it back
+// just before FFTW first runs, so that a run short of memory fails on its
+// blocks, with its own message, instead of inside FFTW. FFTW's plans and
+// executions of one run hold at most 0.75 MiB at bw <= SPHTRANS_MAX_BW
+// (measured, most at prime bandwidths); the rest is room for malloc's
+// padding, stdio and the stack, and covers the 2 MiB that the convolution
+// holds back in its turn in globefilter.
+class FftwReserve {
+ public:
+  static constexpr std::size_t kBytes = std::size_t(3) << 20;
+
+  FftwReserve() = default;
+  FftwReserve(const FftwReserve &) = delete;
+  FftwReserve &operator=(const FftwReserve &) = delete;
+  ~FftwReserve() { release(); }
+
+  bool take();  // false, with errno set, when it cannot be had
+  void release();
+
+ private:
+  void *block_ = nullptr;
+};
 
 // Reads exactly `count` numbers from the text file at `path` into
 // dest[0 .. count-1]; `what` names the file in messages ("signal file").

@@ -17,21 +17,17 @@
 
 namespace {
 
-using sphtrans_cli::fits_int;
-using sphtrans_cli::fits_memory;
-
 constexpr const char *kProgram = "globefilter";
 constexpr char kUsage[] = "Usage: globefilter signal_file filter_file output_file bw\n";
 
-// The grids and the scratch of 14bw^2 + 26bw doubles stay within int, and so
-// do the products (2i + 1) * (2j + 1) < 8bw^2 of the convolution's weights.
-constexpr bool sizes_fit(int bw) {
-  const std::int64_t b = bw, grid = 4 * b * b, scratch = 14 * b * b + 26 * b;
-  return fits_int(grid) && fits_int(scratch) && fits_int((4 * b - 1) * (2 * b - 1)) &&
-         fits_memory(grid) && fits_memory(scratch);
+// The valid bandwidths keep the grids and the scratch of 14bw^2 + 26bw
+// doubles within int, and so the products (2i + 1) * (2j + 1) < 8bw^2 of
+// the convolution's weights.
+constexpr bool sizes_fit(std::int64_t b) {
+  return sphtrans_cli::fits_int(4 * b * b) && sphtrans_cli::fits_int(14 * b * b + 26 * b) &&
+         sphtrans_cli::fits_int((4 * b - 1) * (2 * b - 1));
 }
-constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
-static_assert(kMaxBw == 12384 || sizeof(std::size_t) < 8);
+static_assert(sizes_fit(SPHTRANS_MAX_BW));
 
 bool all_finite(const double *values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
@@ -77,8 +73,7 @@ int main(int argc, char **argv) {
   }
   sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
-  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[4], kMaxBw, "sizes", &bw);
-      !problem.empty())
+  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[4], &bw); !problem.empty())
     return sphtrans_cli::fail(kProgram, problem);
   const std::size_t n = std::size_t(bw), N = 4 * n * n;
 
@@ -86,17 +81,23 @@ int main(int argc, char **argv) {
   enum { kSignalRe, kSignalIm, kFilterRe, kFilterIm, kResultRe, kResultIm, kScratch, kBlocks };
   const std::size_t sizes[kBlocks] = {N, N, N, N, N, N, 14 * n * n + 26 * n};
   double *block[kBlocks] = {};
-  auto release = [&block]() {
+  sphtrans_cli::FftwReserve reserve;
+  auto release = [&block, &reserve]() {
     for (int i = kBlocks - 1; i >= 0; --i) std::free(block[i]);
+    reserve.release();
   };
-  for (int i = 0; i < kBlocks; ++i) {
-    if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) {
-      release();
-      errno = ENOMEM;
-      std::perror("Error in allocating memory");
-      return 1;
-    }
+  bool obtained = reserve.take();
+  for (int i = 0; i < kBlocks && obtained; ++i)
+    obtained = (block[i] = sphtrans_cli::alloc_doubles(sizes[i])) != nullptr;
+  if (!obtained) {
+    release();
+    errno = ENOMEM;
+    std::perror("Error in allocating memory");
+    return 1;
   }
+  // The reading and the convolution, which plans and holds back its own
+  // reserve, take their memory from here on.
+  reserve.release();
   double *signal_re = block[kSignalRe], *signal_im = block[kSignalIm];
   double *filter_re = block[kFilterRe], *filter_im = block[kFilterIm];
   double *result_re = block[kResultRe], *result_im = block[kResultIm];

@@ -23,29 +23,20 @@ namespace {
 constexpr const char *kProgram = "legendrebench";
 constexpr char kUsage[] = "Usage: legendrebench m bw loops\n";
 
-// TableSize (0, bw), the largest one-order table, in 64 bits.
-constexpr std::int64_t table_size_0(std::int64_t bw) {
-  const std::int64_t h = bw / 2;
-  return bw % 2 != 0 ? h * (h + 1) + (h + 1) : h * (h + 1);
+// The valid bandwidths keep every size within int, and so makeweights'
+// products (2i + 1) * (2j + 1) < 8bw^2; TableSize (0, bw) is the largest table.
+constexpr bool sizes_fit(std::int64_t b) {
+  return sphtrans_cli::fits_int(sphtrans_cli::table_size(0, b)) && sphtrans_cli::fits_int(9 * b) &&
+         sphtrans_cli::fits_int((4 * b - 1) * (2 * b - 1));
 }
-
-// Every size stays within int, and so do makeweights' products
-// (2i + 1) * (2j + 1) < 8bw^2: those bound bw at 16384.
-constexpr bool sizes_fit(int bw) {
-  const std::int64_t b = bw;
-  return sphtrans_cli::fits_int(table_size_0(b)) && sphtrans_cli::fits_int(9 * b) &&
-         sphtrans_cli::fits_int((4 * b - 1) * (2 * b - 1)) &&
-         sphtrans_cli::fits_memory(table_size_0(b)) && sphtrans_cli::fits_memory(9 * b);
-}
-constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
-static_assert(kMaxBw == 16384 || sizeof(std::size_t) < 8);
+static_assert(sizes_fit(SPHTRANS_MAX_BW));
 
 // The operands m, bw, loops in argv order; the first bad one is reported.
 std::string parse_operands(char **argv, int *m, int *bw, int *loops) {
   std::string problem = sphtrans_cli::parse_int_operand("m", argv[1], m);
   if (problem.empty()) problem = sphtrans_cli::parse_int_operand("bw", argv[2], bw);
   if (problem.empty()) problem = sphtrans_cli::parse_int_operand("loops", argv[3], loops);
-  if (problem.empty()) problem = sphtrans_cli::parse_bandwidth(argv[2], kMaxBw, "sizes", bw);
+  if (problem.empty()) problem = sphtrans_cli::parse_bandwidth(argv[2], bw);
   if (!problem.empty()) return problem;
   if (*m < 0 || *m >= *bw)
     return "m must lie in 0 .. bw-1 = 0 .. " + std::to_string(*bw - 1) + ", got " +
@@ -81,16 +72,25 @@ int main(int argc, char **argv) {
   auto release = [&array](int upto) {
     for (int i = upto - 1; i >= 0; --i) std::free(array[i]);
   };
+  // Out of memory, the message is printed without taking any.
+  sphtrans_cli::FftwReserve reserve;
+  if (!reserve.take()) {
+    std::fprintf(stderr, "%s: cannot allocate the reserve for FFTW (%zu bytes): %s\n", kProgram,
+                 sphtrans_cli::FftwReserve::kBytes, std::strerror(errno));
+    return 1;
+  }
   for (int i = 0; i < kArrays; ++i) {
     array[i] = sphtrans_cli::alloc_doubles(sizes[i]);
     if (array[i] == nullptr) {
       const int err = errno;
       release(i);
-      return sphtrans_cli::fail(kProgram, std::string("cannot allocate ") + names[i] + " (" +
-                                              std::to_string(sizes[i]) + " doubles): " +
-                                              std::strerror(err));
+      reserve.release();
+      std::fprintf(stderr, "%s: cannot allocate %s (%zu doubles): %s\n", kProgram, names[i],
+                   sizes[i], std::strerror(err));
+      return 1;
     }
   }
+  reserve.release();  // FFTW plans from here on
   double *samples = array[kSamples], *coeffs = array[kCoeffs], *result = array[kResult];
   double *cospml_table = array[kTable], *trans_cospml_table = array[kTransTable];
   double *theta = array[kTheta], *sin_values = array[kSinValues];

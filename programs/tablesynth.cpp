@@ -19,35 +19,23 @@
 
 namespace {
 
-using sphtrans_cli::fits_int;
-using sphtrans_cli::fits_memory;
-
 constexpr const char *kProgram = "tablesynth";
 constexpr char kUsage[] = "Usage: tablesynth coeffsFile outputFile bw\n";
-
-// TableSize (m, bw) in 64 bits, the closed form of the library.
-constexpr std::int64_t table_size(std::int64_t m, std::int64_t bw) {
-  const std::int64_t h = bw / 2, r = m % 2, q = m / 2;
-  return bw % 2 != 0 ? h * (h + 1) + (h + 1) * ((m + 1) % 2) - q * (q + 1)
-                     : (h - r) * (h - r + 1) + h * r - q * (q + 1);
-}
 
 // Ylm_TableSize (bw): the cosine-series tables of all orders.
 constexpr std::int64_t all_tables_size(std::int64_t bw) {
   std::int64_t total = 0;
-  for (std::int64_t m = 0; m < bw; ++m) total += table_size(m, bw);
+  for (std::int64_t m = 0; m < bw; ++m) total += sphtrans_cli::table_size(m, bw);
   return total;
 }
 
-constexpr bool sizes_fit(int bw) {
-  const std::int64_t b = bw, grid = 4 * b * b, scratch = 8 * b * b + 10 * b;
-  if (!fits_int(grid) || !fits_int(scratch) || !fits_memory(grid) || !fits_memory(scratch))
-    return false;
-  const std::int64_t tables = all_tables_size(b);
-  return fits_int(tables) && fits_memory(tables);
+// The library sizes its blocks in int: the valid bandwidths keep them there
+// (the tables would overflow from bw = 2344 on).
+constexpr bool sizes_fit(std::int64_t b) {
+  return sphtrans_cli::fits_int(4 * b * b) && sphtrans_cli::fits_int(8 * b * b + 10 * b) &&
+         sphtrans_cli::fits_int(all_tables_size(b));
 }
-constexpr int kMaxBw = sphtrans_cli::largest_bw(sizes_fit);
-static_assert(kMaxBw == 2343 || sizeof(std::size_t) < 8);
+static_assert(sizes_fit(SPHTRANS_MAX_BW));
 
 }  // namespace
 
@@ -58,8 +46,7 @@ int main(int argc, char **argv) {
   }
   sphtrans_cli::remove_temporary_file_on_signals();
   int bw = 0;
-  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], kMaxBw, "table sizes", &bw);
-      !problem.empty())
+  if (std::string problem = sphtrans_cli::parse_bandwidth(argv[3], &bw); !problem.empty())
     return sphtrans_cli::fail(kProgram, problem);
 
   const std::size_t n = std::size_t(bw), coeff_count = n * n, sample_count = 4 * n * n;
@@ -74,12 +61,14 @@ int main(int argc, char **argv) {
   double *block[kBlocks] = {};
   double **seminaive_naive_table = nullptr, **trans_seminaive_naive_table = nullptr;
   fftw_plan dct_plan = nullptr, fft_plan = nullptr;
+  sphtrans_cli::FftwReserve reserve;
   auto release = [&]() {
     if (fft_plan != nullptr) fftw_destroy_plan(fft_plan);
     if (dct_plan != nullptr) fftw_destroy_plan(dct_plan);
     std::free(trans_seminaive_naive_table);
     std::free(seminaive_naive_table);
     for (int i = kBlocks - 1; i >= 0; --i) std::free(block[i]);
+    reserve.release();
   };
   auto out_of_memory = [&]() {
     release();
@@ -88,6 +77,7 @@ int main(int argc, char **argv) {
     return 1;
   };
 
+  if (!reserve.take()) return out_of_memory();
   for (int i = 0; i < kBlocks; ++i)
     if ((block[i] = sphtrans_cli::alloc_doubles(sizes[i])) == nullptr) return out_of_memory();
   // The transform reads both table blocks end to end: huge pages spare it TLB
@@ -98,6 +88,7 @@ int main(int argc, char **argv) {
     const std::uintptr_t to = std::uintptr_t(block[i] + sizes[i]) / page * page;
     if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
   }
+  reserve.release();  // the table builders plan from here on
   double *coeffs_re = block[kCoeffsRe], *coeffs_im = block[kCoeffsIm];
   double *samples_re = block[kSamplesRe], *samples_im = block[kSamplesIm];
   double *scratch = block[kScratch];

@@ -1,10 +1,10 @@
 // The library's own acquisitions failing: the all-orders table builders return
 // NULL without writing anything, and the convolution functions, which own
-// their weights, plans and table pointer arrays, release what they hold and
-// leave both result grids all NaN, never a result that looks valid. The one
-// DCT plan that a transform with tables on the fly shares between its table
-// builds is not needed for the result: without it each build plans for
-// itself, and every output bit stays the same.
+// their weights, the reserve for FFTW, their plans and table pointer arrays,
+// release what they hold and leave both result grids all NaN, never a result
+// that looks valid. The one DCT plan that table builds share (within a
+// transform on the fly, or an all-orders builder) is not needed for the
+// result: without it each build plans for itself, and every bit stays.
 // (This binary links the library built with fault injection; leaks show up
 // under LeakSanitizer.)
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ using ConvFn = void (*)(double *, double *, double *, double *, double *, double
 struct Case {
   const char *name;
   ConvFn conv;
-  int resources;  // acquisitions, in order: weights, four plans, then those of the tables
+  int resources;  // in order: weights, FFTW's reserve, four plans, then those of the tables
   std::vector<int> absorbed;  // those of them that are shared table plans
 };
 
@@ -145,9 +145,9 @@ TEST_P(ConvFaults, EveryFailedAcquisitionLeavesAllNaN) {
 INSTANTIATE_TEST_SUITE_P(Variants, ConvFaults,
                          ::testing::Values(
                              // the inner forward, zonal and inverse transforms' table plans
-                             Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 8, {6, 7, 8}},
+                             Case{"Conv2Sphere_semi_fly", Conv2Sphere_semi_fly, 9, {7, 8, 9}},
                              // the tables' pointer array, table plan, transposed pointer array
-                             Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 8, {7}}),
+                             Case{"Conv2Sphere_semi_memo", Conv2Sphere_semi_memo, 9, {8}}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // Each transform on the fly, complex and real data, with and without its

@@ -39,8 +39,21 @@ if(TARGET synthgate AND TARGET analysisgate AND SPHTRANS_OCTAVE_CLI)
   add_test(NAME octave_gateway_values
            COMMAND ${octave_run} "${octave_paths} gateway_values('$<TARGET_FILE:gateway_direct>')")
   add_test(NAME octave_gateway_leaks COMMAND ${octave_run} "${octave_paths} gateway_leaks()")
+
+  # A test-only MEX that caps the session's address space, for the plug-ins
+  # called short of memory.
+  sphtrans_mkoctfile_var(INCFLAGS aslimit_incflags)
+  sphtrans_mkoctfile_var(LDFLAGS aslimit_ldflags)
+  add_library(aslimit MODULE ${CMAKE_CURRENT_LIST_DIR}/octave/aslimit.cpp)
+  set_target_properties(aslimit PROPERTIES PREFIX "" SUFFIX ".mex")
+  target_compile_options(aslimit PRIVATE ${aslimit_incflags})
+  target_link_options(aslimit PRIVATE ${aslimit_ldflags})
+  target_link_libraries(aslimit PRIVATE sphtrans_warnings)
+  add_test(NAME octave_gateway_memory
+           COMMAND ${octave_run} "${octave_paths} addpath('$<TARGET_FILE_DIR:aslimit>'); \
+gateway_memory('$<TARGET_FILE_DIR:synthgate>')")
   set_tests_properties(octave_gateway_checks octave_gateway_values octave_gateway_leaks
-                       PROPERTIES TIMEOUT 120)
+                       octave_gateway_memory PROPERTIES TIMEOUT 120)
   foreach(gateway IN ITEMS synthgate analysisgate)
     add_test(NAME ${gateway}_exports
              COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DREADELF=${CMAKE_READELF}

@@ -30,3 +30,17 @@ target_compile_options(test_programs PRIVATE -Wno-maybe-uninitialized)
 add_dependencies(test_programs legendrebench tablesynth globefilter globefilter_faults
                  make_examples)
 gtest_discover_tests(test_programs DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# The valid bandwidth range and address-space sweeps of the three programs.
+add_executable(test_limits ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_limits.cpp)
+target_include_directories(test_limits PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
+target_compile_definitions(test_limits PRIVATE
+  LEGENDREBENCH="$<TARGET_FILE:legendrebench>"
+  TABLESYNTH="$<TARGET_FILE:tablesynth>"
+  GLOBEFILTER="$<TARGET_FILE:globefilter>")
+# sphtrans for its header only: the valid bandwidth range.
+target_link_libraries(test_limits PRIVATE sphtrans GTest::gtest_main sphtrans_strict_fp
+                      sphtrans_warnings)
+target_compile_options(test_limits PRIVATE -Wno-maybe-uninitialized)
+add_dependencies(test_limits legendrebench tablesynth globefilter)
+gtest_discover_tests(test_limits DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

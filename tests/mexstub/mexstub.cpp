@@ -15,12 +15,15 @@ namespace {
 Log the_log;
 int requests = 0;
 int refused_request = 0;
+std::size_t request_ceiling = kMaxRequestBytes;
 std::vector<std::unique_ptr<MexStubArray>> arrays;
 
 bool refuse(std::size_t bytes) {
   ++requests;
-  return requests == refused_request || bytes > kMaxRequestBytes;
+  return requests == refused_request || bytes > request_ceiling;
 }
+
+void note_read(const mxArray *a, const char *call) { the_log.reads.push_back({a, call}); }
 
 // a * b, or SIZE_MAX when that overflows (refused then).
 std::size_t saturating_product(std::size_t a, std::size_t b) {
@@ -41,10 +44,11 @@ MexStubArray *keep(std::unique_ptr<MexStubArray> a) {
 
 }  // namespace
 
-void reset(int fail_at) {
+void reset(int fail_at, std::size_t max_request_bytes) {
   the_log = Log{};
   requests = 0;
   refused_request = fail_at;
+  request_ceiling = max_request_bytes;
   arrays.clear();
 }
 
@@ -94,10 +98,22 @@ extern "C" {
 
 void mexErrMsgTxt(const char *errormsg) { throw mexstub::MexError{errormsg}; }
 
-const mwSize *mxGetDimensions(const mxArray *pm) { return pm->dims.data(); }
-mwSize mxGetNumberOfDimensions(const mxArray *pm) { return pm->dims.size(); }
-double *mxGetPr(const mxArray *pm) { return pm->re.get(); }
-double *mxGetPi(const mxArray *pm) { return pm->im.get(); }
+const mwSize *mxGetDimensions(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetDimensions");
+  return pm->dims.data();
+}
+mwSize mxGetNumberOfDimensions(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetNumberOfDimensions");
+  return pm->dims.size();
+}
+double *mxGetPr(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetPr");
+  return pm->re.get();
+}
+double *mxGetPi(const mxArray *pm) {
+  mexstub::note_read(pm, "mxGetPi");
+  return pm->im.get();
+}
 bool mxIsDouble(const mxArray *pm) { return pm->is_double; }
 bool mxIsSparse(const mxArray *pm) { return pm->sparse; }
 

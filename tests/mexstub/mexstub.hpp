@@ -1,6 +1,7 @@
 // The test side of the MEX stand-in layer: arrays made by a test, a refused
-// k-th allocation request, and logs of every block handed out and freed and of
-// every FFTW plan made, run and destroyed (the link wraps FFTW's plan calls).
+// k-th allocation request, and logs of every read of an array, of every block
+// handed out and freed and of every FFTW plan made, run and destroyed (the
+// link wraps FFTW's plan calls).
 // mexErrMsgTxt throws MexError, which models "does not return" for a test.
 #ifndef SPHTRANS_MEXSTUB_HPP
 #define SPHTRANS_MEXSTUB_HPP
@@ -53,7 +54,15 @@ struct Execution {
   double *ri, *ii, *ro, *io;
 };
 
+// A read of an array through mxGetPr, mxGetPi, mxGetDimensions or
+// mxGetNumberOfDimensions, in the order made.
+struct Read {
+  const mxArray *array;
+  std::string call;
+};
+
 struct Log {
+  std::vector<Read> reads;
   std::vector<Allocation> allocations;
   std::vector<void *> frees;  // in order, null blocks included
   std::vector<PlanRecord> plans;
@@ -65,8 +74,9 @@ struct Log {
 inline constexpr std::size_t kMaxRequestBytes = std::size_t(1) << 30;
 
 // Forgets the logs and every array; the fail_at-th allocation request from now
-// on (counted from 1, 0 for none) is refused.
-void reset(int fail_at = 0);
+// on (counted from 1, 0 for none) is refused, and so is every request larger
+// than max_request_bytes.
+void reset(int fail_at = 0, std::size_t max_request_bytes = kMaxRequestBytes);
 const Log &log();
 
 // An array of the given sizes, filled with data from `seed` unless with_data

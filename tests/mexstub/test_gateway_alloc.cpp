@@ -1,8 +1,9 @@
 // The gateways' traffic with their host, seen through the MEX stand-in layer:
 // an early error allocates nothing; the allocation failure path frees the made
 // imaginary part, scratch and weights in that order, makes no plan and ends
-// with "Error in allocating memory"; a normal call runs every plan on arrays
-// that FFTW accepts for it, destroys its plans and frees its blocks.
+// with "Error in allocating memory"; the input's imaginary part is read before
+// its sizes; a normal call runs every plan on arrays that FFTW accepts for it,
+// destroys its plans and frees its blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <fftw3.h>
 
 #include "mexstub.hpp"
+#include "sphtrans.h"
 
 extern "C" {
 void synthgate_mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
@@ -83,9 +85,16 @@ TEST(GatewayHost, EarlyErrorsAllocateNothing) {
   const char *kClass = "Input must be a full double array!";
   const char *kColumn = "Input must be a bandwidth^2 x 1 column vector!";
   const char *kSquare = "Input must be a 2*bandwidth x 2*bandwidth square matrix!";
-  const char *kLarge = "Bandwidth too large!";
   const char *kEmpty = "Input must not be empty!";
+  auto large = [](std::uint64_t bw) {
+    return "Bandwidth " + std::to_string(bw) +
+           " is too large: results are accurate only up to bandwidth " +
+           std::to_string(SPHTRANS_MAX_BW) + ".";
+  };
+  const std::string kLargeAbove = large(SPHTRANS_MAX_BW + 1), kLarge65535 = large(65535),
+                    kLarge65536 = large(65536), kLarge2to39 = large(std::uint64_t(1) << 39);
   const mwSize kU32 = 4294967295u;  // 2^32 - 1, whose isqrt is 65535
+  const mwSize kAbove = SPHTRANS_MAX_BW + 1;
   const EarlyCase cases[] = {
       {&kSynth, 2, 0, Input::Double, {4, 1}, kCountOut},
       {&kSynth, 1, 0, Input::Double, {4, 1}, kFewIn},
@@ -96,9 +105,10 @@ TEST(GatewayHost, EarlyErrorsAllocateNothing) {
       {&kSynth, 1, 1, Input::Double, {15, 1}, kColumn},
       {&kSynth, 1, 1, Input::Double, {4, 1, 1}, kColumn},
       {&kSynth, 1, 1, Input::Unfilled, {kU32, 1}, kColumn},
-      {&kSynth, 1, 1, Input::Unfilled, {65535u * 65535u, 1}, kLarge},
-      {&kSynth, 1, 1, Input::Unfilled, {kU32 + 1, 1}, kLarge},
-      {&kSynth, 1, 1, Input::Unfilled, {14654u * 14654u, 1}, kLarge},
+      {&kSynth, 1, 1, Input::Unfilled, {kU32 + 2, 1}, kColumn},
+      {&kSynth, 1, 1, Input::Unfilled, {65535u * 65535u, 1}, kLarge65535.c_str()},
+      {&kSynth, 1, 1, Input::Unfilled, {kU32 + 1, 1}, kLarge65536.c_str()},
+      {&kSynth, 1, 1, Input::Unfilled, {kAbove * kAbove, 1}, kLargeAbove.c_str()},
       {&kSynth, 1, 1, Input::Double, {0, 1}, kEmpty},
       {&kAnalysis, 2, 0, Input::Double, {4, 4}, kCountOut},
       {&kAnalysis, 0, 0, Input::Double, {4, 4}, kFewIn},
@@ -108,8 +118,8 @@ TEST(GatewayHost, EarlyErrorsAllocateNothing) {
       {&kAnalysis, 1, 1, Input::Double, {5, 5}, kSquare},
       {&kAnalysis, 1, 1, Input::Double, {4, 6}, kSquare},
       {&kAnalysis, 1, 1, Input::Double, {4, 4, 2}, kSquare},
-      {&kAnalysis, 1, 1, Input::Unfilled, {2 * 14654u, 2 * 14654u}, kLarge},
-      {&kAnalysis, 1, 1, Input::Unfilled, {mwSize(1) << 40, mwSize(1) << 40}, kLarge},
+      {&kAnalysis, 1, 1, Input::Unfilled, {2 * kAbove, 2 * kAbove}, kLargeAbove.c_str()},
+      {&kAnalysis, 1, 1, Input::Unfilled, {mwSize(1) << 40, mwSize(1) << 40}, kLarge2to39.c_str()},
       {&kAnalysis, 1, 1, Input::Double, {0, 0}, kEmpty},
   };
   for (const EarlyCase &c : cases) {
@@ -194,14 +204,15 @@ TEST(GatewayHost, AllocationFailureFreesBlocksAndPlansNothing) {
   }
 }
 
-// The largest bandwidth in range passes every check; its blocks exceed what
-// the host grants, so the failure path runs with several null blocks and a
-// null input part (the input is not filled).
+// The largest valid bandwidth passes every check and requests its blocks at
+// their full sizes; a host that grants none of the large ones (the stand-in
+// refuses every request above 1 MiB) sends it down the failure path, with
+// several null blocks and a null input part (the input is not filled).
 TEST(GatewayHost, LargestBandwidthReachesTheFailurePath) {
-  const std::size_t bw = 14653;
+  const std::size_t bw = SPHTRANS_MAX_BW;
   for (const Gateway *g : {&kSynth, &kAnalysis}) {
     SCOPED_TRACE(g->name);
-    mexstub::reset();
+    mexstub::reset(0, std::size_t(1) << 20);
     const mxArray *args[1] = {mexstub::make_array(input_dims(*g, bw), false, 1, false)};
     mxArray *plhs[1] = {kUntouched};
     EXPECT_EQ(call(*g, 1, plhs, 1, args), "Error in allocating memory");
@@ -211,6 +222,27 @@ TEST(GatewayHost, LargestBandwidthReachesTheFailurePath) {
     EXPECT_NE(log.frees.back(), nullptr);  // weights was granted and is freed
     EXPECT_TRUE(log.plans.empty());
     EXPECT_EQ(plhs[0], kUntouched);
+  }
+}
+
+// The input's imaginary part is read before its sizes: the host of the
+// plug-ins keeps memory per call otherwise when the input is complex.
+TEST(GatewayHost, ImaginaryPartIsReadBeforeTheSizes) {
+  for (const Gateway *g : {&kSynth, &kAnalysis}) {
+    for (bool complex : {false, true}) {
+      SCOPED_TRACE(std::string(g->name) + (complex ? " complex" : " real"));
+      mexstub::reset();
+      const mxArray *input = mexstub::make_array(input_dims(*g, 3), complex, 5);
+      const mxArray *args[1] = {input};
+      mxArray *plhs[1] = {kUntouched};
+      ASSERT_EQ(call(*g, 1, plhs, 1, args), "");
+      std::vector<std::string> reads;
+      for (const mexstub::Read &r : mexstub::log().reads)
+        if (r.array == input) reads.push_back(r.call);
+      // Each part is read once, the sizes between them.
+      EXPECT_EQ(reads, (std::vector<std::string>{"mxGetPi", "mxGetNumberOfDimensions",
+                                                 "mxGetDimensions", "mxGetPr"}));
+    }
   }
 }
 

@@ -59,11 +59,25 @@ TEST(ParseIntOperand, RefusesOperandsWithoutDigitsOrOutsideInt) {
   }
 }
 
-TEST(LargestBw, FindsTheEndOfTheRangeWhereSizesFit) {
-  EXPECT_EQ(sphtrans_cli::largest_bw([](int bw) { return bw <= 1; }), 1);
-  EXPECT_EQ(sphtrans_cli::largest_bw([](int bw) { return bw <= 2343; }), 2343);
-  EXPECT_EQ(sphtrans_cli::largest_bw([](int) { return true; }), 46340);
-  EXPECT_EQ(sphtrans_cli::largest_bw([](int) { return false; }), 0);
+TEST(ParseBandwidth, TakesTheValidRangeAndNamesTheLimitBeyondIt) {
+  const std::string limit = std::to_string(SPHTRANS_MAX_BW);
+  const std::string above = std::to_string(SPHTRANS_MAX_BW + 1);
+  struct Case { std::string text, message; int value; };
+  const Case cases[] = {
+      {"1", "", 1},
+      {limit + "x", "", SPHTRANS_MAX_BW},
+      {"0", "bw must be at least 1, got 0", 0},
+      {above, "bw = " + above + " is too large: results are accurate only up to bw = " + limit, 0},
+      {"2045", "bw = 2045 is too large: results are accurate only up to bw = " + limit, 0},
+      {"two", "bw is not a number: 'two'", 0},
+  };
+  for (const Case &c : cases) {
+    int bw = -1;
+    EXPECT_EQ(sphtrans_cli::parse_bandwidth(c.text.c_str(), &bw), c.message) << c.text;
+    if (c.message.empty()) {
+      EXPECT_EQ(bw, c.value) << c.text;
+    }
+  }
 }
 
 TEST(ReadNumbers, TakesAnyWhiteSpaceLayoutAndIgnoresWhatFollows) {

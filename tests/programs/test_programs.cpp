@@ -143,7 +143,6 @@ TEST(Legendrebench, RefusesOperandsOutsideTheDomain) {
       {{"-1", "4", "1"}, "m must lie in 0 .. bw-1 = 0 .. 3, got -1"},
       {{"0", "4", "0"}, "loops must be at least 1, got 0"},
       {{"0", "4", "-2"}, "loops must be at least 1, got -2"},
-      {{"0", "16385", "1"}, "bw = 16385 is too large: its sizes overflow int (at most 16384)"},
       {{"0", "2147483648", "1"}, "bw is outside the range of int: '2147483648'"},
   };
   for (const Case &c : cases)
@@ -257,8 +256,6 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
       {{good, out, "x"}, "bw is not a number: 'x'", ""},
       {{good, out, "0"}, "bw must be at least 1, got 0", ""},
       {{good, out, "-2"}, "bw must be at least 1, got -2", ""},
-      {{good, out, "2344"}, "bw = 2344 is too large: its table sizes overflow int (at most 2343)",
-       ""},
       {{good, out, "4294967298"}, "bw is outside the range of int: '4294967298'", ""},
       {{dir.file("none"), out, "2"},
        "coefficient file '" + dir.file("none") + "': cannot open it: No such file or directory",
@@ -318,8 +315,8 @@ TEST(Tablesynth, FailedWriteLeavesThePreviousFileAlone) {
 TEST(Tablesynth, FailedAllocationReportsBeforeAnyFileIsOpened) {
   TempDir dir;
   Options limited;
-  limited.memory = kOneGiB;  // the tables of bw = 2000 need about 21 GB
-  const Result r = run(kTablesynth, {dir.file("missing"), dir.file("out"), "2000"}, limited);
+  limited.memory = kOneGiB;  // the tables of bw = 1500 need about 9 GB
+  const Result r = run(kTablesynth, {dir.file("missing"), dir.file("out"), "1500"}, limited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error in allocating memory: Cannot allocate memory\n");
@@ -384,8 +381,6 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
       {{good, good, out, "one"}, "bw is not a number: 'one'", ""},
       {{good, good, out, "0"}, "bw must be at least 1, got 0", ""},
       {{good, good, out, "-5"}, "bw must be at least 1, got -5", ""},
-      {{good, good, out, "12385"},
-       "bw = 12385 is too large: its sizes overflow int (at most 12384)", ""},
       {{good, good, out, "-99999999999"}, "bw is outside the range of int: '-99999999999'", ""},
       {{dir.file("none"), good, out, "1"},
        "signal file '" + dir.file("none") + "': cannot open it: No such file or directory",
@@ -433,8 +428,8 @@ TEST(Globefilter, FailedWriteLeavesNoOutput) {
 TEST(Globefilter, FailedAllocationKeepsTheMessage) {
   TempDir dir;
   Options limited;
-  limited.memory = kOneGiB;  // each grid of bw = 6000 takes 1.15 GB
-  const Result r = run(kGlobefilter, {dir.file("s"), dir.file("f"), dir.file("o"), "6000"},
+  limited.memory = kOneGiB / 16;  // each grid of bw = 1500 takes 72 MB
+  const Result r = run(kGlobefilter, {dir.file("s"), dir.file("f"), dir.file("o"), "1500"},
                        limited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
