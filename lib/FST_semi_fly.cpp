@@ -42,28 +42,30 @@ void FST_semi_fly(double *samples_re, double *samples_im, double *coeffs_re, dou
                   int bw, double *scratch, int real_data, int first_naive_order,
                   fftw_plan *dct_plan, fftw_plan *fft_plan, double *weights) {
   FlyTables tables{bw, scratch + ForwardFlyRegions::table(bw),
-                         scratch + ForwardFlyRegions::kernel(bw)};
+                   scratch + ForwardFlyRegions::kernel(bw)};
   forward(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch, tables.kernel, tables,
-          real_data,
-          first_naive_order, dct_plan, fft_plan, weights);
+          real_data, first_naive_order, dct_plan, fft_plan, weights);
+  tables.release();
 }
 
 void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
                      double *samples_im, int bw, double *scratch, int real_data,
                      int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan) {
   FlyTables tables{bw, scratch + InverseRegions::table(bw),
-                         scratch + InverseRegions::kernel_fly(bw)};
+                   scratch + InverseRegions::kernel_fly(bw)};
   inverse(coeffs_re, coeffs_im, samples_re, samples_im, bw, scratch, tables.kernel, tables,
           real_data, first_naive_order, dct_plan, fft_plan);
+  tables.release();
 }
 
 void FZT_semi_fly(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im,
                   int bw, double *scratch, int real_data, fftw_plan *dct_plan,
                   double *weights) {
   FlyTables tables{bw, scratch + ZonalRegions::table(bw),
-                         scratch + ZonalRegions::kernel_fly(bw)};
+                   scratch + ZonalRegions::kernel_fly(bw)};
   zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch, tables.kernel, tables, real_data,
         dct_plan, weights);
+  tables.release();
 }
 
 }  // extern "C"

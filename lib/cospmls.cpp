@@ -123,8 +123,9 @@ void cos_table(int bw, int m, double *result, const CosRegions &r, fftw_plan pla
 
 CosTableBuilder::CosTableBuilder(int bw, double *scratch) : bw_(bw), scratch_(scratch) {}
 
-CosTableBuilder::~CosTableBuilder() {
+void CosTableBuilder::release() {
   if (plan_ != nullptr) fftw_destroy_plan(plan_);
+  plan_ = nullptr;
 }
 
 void CosTableBuilder::build(int m, double *result) {

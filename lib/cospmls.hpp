@@ -16,9 +16,12 @@ class CosTableBuilder {
   // picks the same codelets. When it cannot be had, every build falls back
   // to CosPmlTableGen itself.
   CosTableBuilder(int bw, double *scratch);
-  ~CosTableBuilder();
   CosTableBuilder(const CosTableBuilder &) = delete;
   CosTableBuilder &operator=(const CosTableBuilder &) = delete;
+  // Destroys the plan (later builds fall back to CosPmlTableGen). A call,
+  // not a destructor: the library carries no unwinding tables (a destructor
+  // would need them, since FFTW's functions are not noexcept in C++).
+  void release();
 
   // The cospml_table of order m into result[0, TableSize(m, bw)).
   void build(int m, double *result);

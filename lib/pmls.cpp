@@ -92,6 +92,7 @@ double **Ylm_Pml_Table(int bw, double *tablespace, double *scratch) {
   for (int m = 1; m < bw; ++m) table[m] = table[m - 1] + TableSize(m - 1, bw);
   sphtrans_detail::CosTableBuilder cos(bw, scratch);
   for (int m = 0; m < bw; ++m) cos.build(m, table[m]);
+  cos.release();
   return table;
 }
 
@@ -111,10 +112,9 @@ double **SemiNaive_Naive_Pml_Table(int bw, int first_naive_order, double *tables
                                    double *scratch) {
   double **table = mixed_pointer_array(bw, first_naive_order, tablespace);
   if (table == nullptr) return nullptr;
-  {
-    sphtrans_detail::CosTableBuilder cos(bw, scratch);
-    for (int m = 0; m < first_naive_order; ++m) cos.build(m, table[m]);
-  }
+  sphtrans_detail::CosTableBuilder cos(bw, scratch);
+  for (int m = 0; m < first_naive_order; ++m) cos.build(m, table[m]);
+  cos.release();
   for (int m = first_naive_order; m < bw; ++m) PmlTableGen(bw, m, table[m], scratch);
   return table;
 }

@@ -46,6 +46,8 @@ struct FlyTables {
     }
     return table;
   }
+  void release() { cos.release(); }
+
   // The transposed cosine table sits TableSize(a, bw) doubles behind its source.
   double *synthesis(int a, bool seminaive) {
     if (!seminaive) return analysis(a, false);

@@ -36,6 +36,7 @@ void check(int bw, Between between) {
       builder.forget_nodes();
     }
   }
+  builder.release();
 }
 
 TEST(CosTableBuilder, EveryOrderAsCosPmlTableGenBuildsIt) {
