@@ -105,13 +105,14 @@ void spherical(int bw) {
   for (int fno : {0, bw / 2, bw}) {
     const bool naive = fno < bw;
     // Tables of all orders for this first_naive_order.
-    const std::size_t tsize = std::size_t(Reduced_Naive_TableSize(bw, fno)) +
-                              std::size_t(Reduced_YlmTableSize(bw, fno));
+    const std::size_t tsize =
+        std::size_t(Reduced_Naive_TableSize(bw, fno)) + std::size_t(Reduced_YlmTableSize(bw, fno));
     Block space(tsize), trans_space(tsize), builder(16 * b);
     double **table = SemiNaive_Naive_Pml_Table(bw, fno, space.p, builder.p);
     double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, fno, trans_space.p, builder.p);
     const std::string fa = "fno " + std::to_string(fno);
-    line("SemiNaive_Naive_Pml_Table", bw, fa, fnv(space.p, tsize), space.tail_intact() ? "" : " PAST");
+    line("SemiNaive_Naive_Pml_Table", bw, fa, fnv(space.p, tsize),
+         space.tail_intact() ? "" : " PAST");
     line("Transpose_SemiNaive_Naive_Pml_Table", bw, fa, fnv(trans_space.p, tsize),
          trans_space.tail_intact() ? "" : " PAST");
     const std::uint64_t h_tables = fnv(space.p, tsize, fnv(trans_space.p, tsize));
@@ -177,11 +178,11 @@ void spherical(int bw) {
         fftw_plan df = dct(bw, sf.p + 2 * sq(bw) + 4 * b, sf.p + 2 * sq(bw) + 6 * b, FFTW_REDFT10);
         fftw_plan dm = dct(bw, sm.p + 4 * b, sm.p + 6 * b, FFTW_REDFT10);
         FZT_semi_fly(in_re.p, in_im.p, z_re.p, z_im.p, bw, sf.p, real, &df, weights.p);
-        line("FZT_semi_fly", bw, "real " + std::to_string(real),
-             fnv(z_re.p, b, fnv(z_im.p, b)), flags_of(true, sf.tail_intact(), true));
+        line("FZT_semi_fly", bw, "real " + std::to_string(real), fnv(z_re.p, b, fnv(z_im.p, b)),
+             flags_of(true, sf.tail_intact(), true));
         FZT_semi_memo(in_re.p, in_im.p, z_re.p, z_im.p, bw, table[0], sm.p, real, &dm, weights.p);
-        line("FZT_semi_memo", bw, "real " + std::to_string(real),
-             fnv(z_re.p, b, fnv(z_im.p, b)), flags_of(true, sm.tail_intact(), true));
+        line("FZT_semi_memo", bw, "real " + std::to_string(real), fnv(z_re.p, b, fnv(z_im.p, b)),
+             flags_of(true, sm.tail_intact(), true));
         fftw_destroy_plan(dm);
         fftw_destroy_plan(df);
       }
@@ -260,7 +261,8 @@ void one_order(int bw) {
   double **tables = Ylm_Pml_Table(bw, space.p, scratch.p);
   double **trans_tables = Transpose_Ylm_Pml_Table(tables, bw, trans_space.p);
   line("Ylm_Pml_Table", bw, "", fnv(space.p, T), space.tail_intact() ? "" : " PAST");
-  line("Transpose_Ylm_Pml_Table", bw, "", fnv(trans_space.p, T), trans_space.tail_intact() ? "" : " PAST");
+  line("Transpose_Ylm_Pml_Table", bw, "", fnv(trans_space.p, T),
+       trans_space.tail_intact() ? "" : " PAST");
   std::free(trans_tables);
   std::free(tables);
 }

@@ -42,13 +42,9 @@ namespace {
 
 using Vec = std::vector<double>;
 
-std::size_t sq(int bw) {
-  return std::size_t(bw) * std::size_t(bw);
-}
+std::size_t sq(int bw) { return std::size_t(bw) * std::size_t(bw); }
 
-std::size_t grid_n(int bw) {
-  return 4 * sq(bw);
-}
+std::size_t grid_n(int bw) { return 4 * sq(bw); }
 
 using sphtrans_bench::Rng;
 
@@ -171,20 +167,25 @@ struct Sharp {
 void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
       "(a) spherical transforms: median of %d runs, wall time in ms; memo = FST_semi_memo / "
-      "InvFST_semi_memo,\n    fly = FST_semi_fly / InvFST_semi_fly; stages: DFT (the caller's ring DFT), "
-      "DCTs (the one-order DCTs),\n    rest = memo - DFT - DCTs (dot products, weighting, scaling), tables = "
-      "fly - memo (building the tables),\n    of which tDCTs, the bw(bw+1)/2 DCTs of length bw that the tables "
+      "InvFST_semi_memo,\n    fly = FST_semi_fly / InvFST_semi_fly; stages: DFT (the caller's ring "
+      "DFT), "
+      "DCTs (the one-order DCTs),\n    rest = memo - DFT - DCTs (dot products, weighting, "
+      "scaling), tables = "
+      "fly - memo (building the tables),\n    of which tDCTs, the bw(bw+1)/2 DCTs of length bw "
+      "that the tables "
       "of all orders need;\n    rt-err is the largest |FST(InvFST(f)) - f| over random "
       "coefficients in [-1, 1); stored tables on %s pages\n",
       reps, huge ? "huge" : "small");
 #ifdef SPHTRANS_HAVE_LIBSHARP
   omp_set_num_threads(1);
-  std::printf("    libsharp: one thread; complex data as two real maps; ratios = ours / libsharp\n");
+  std::printf(
+      "    libsharp: one thread; complex data as two real maps; ratios = ours / libsharp\n");
 #else
   std::printf("    libsharp: not available in this build\n");
 #endif
-  std::printf("%5s %-8s %-8s %8s %8s %8s %9s %9s %9s %9s %9s %10s %9s %9s\n", "bw", "data", "dir", "DFT",
-              "DCTs", "rest", "memo", "tDCTs", "tables", "fly", "rt-err", "libsharp", "memo/sh", "fly/sh");
+  std::printf("%5s %-8s %-8s %8s %8s %8s %9s %9s %9s %9s %9s %10s %9s %9s\n", "bw", "data", "dir",
+              "DFT", "DCTs", "rest", "memo", "tDCTs", "tables", "fly", "rt-err", "libsharp",
+              "memo/sh", "fly/sh");
   for (int bw : bws) {
     Vec weights(4 * std::size_t(bw));
     makeweights(bw, weights.data());
@@ -194,32 +195,31 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
     TableBlock space(block, huge), transspace(block, huge);
     Vec builder(9 * std::size_t(bw));
     double **table = SemiNaive_Naive_Pml_Table(bw, bw, space.p, builder.data());
-    double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.p, builder.data());
+    double **trans =
+        Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.p, builder.data());
 
     Vec s_fwd_fly(10 * sq(bw) + 14 * std::size_t(bw)), s_fwd_memo(8 * sq(bw) + 7 * std::size_t(bw));
-    Vec s_inv_fly(10 * sq(bw) + 17 * std::size_t(bw)), s_inv_memo(8 * sq(bw) + 10 * std::size_t(bw));
+    Vec s_inv_fly(10 * sq(bw) + 17 * std::size_t(bw)),
+        s_inv_memo(8 * sq(bw) + 10 * std::size_t(bw));
     Vec sre(grid_n(bw)), sim(grid_n(bw)), cre(sq(bw)), cim(sq(bw));
     // Every plan on the arrays it runs on.
     double *kf = s_fwd_fly.data() + sphtrans_fst_fly_kernel(bw),
            *km = s_fwd_memo.data() + sphtrans_fst_memo_kernel(bw);
     double *ikm = s_inv_memo.data() + sphtrans_inv_memo_kernel(bw),
            *synth = s_inv_memo.data() + sphtrans_synth_re(bw);
-    PlanGuard fft_fly(
-        sphtrans_plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_fly.data(),
-                                  s_fwd_fly.data() + sphtrans_rows_im(bw)));
-    PlanGuard fft_memo(
-        sphtrans_plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_memo.data(),
-                                  s_fwd_memo.data() + sphtrans_rows_im(bw)));
+    PlanGuard fft_fly(sphtrans_plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_fly.data(),
+                                                s_fwd_fly.data() + sphtrans_rows_im(bw)));
+    PlanGuard fft_memo(sphtrans_plan_forward_dft(bw, sre.data(), sim.data(), s_fwd_memo.data(),
+                                                 s_fwd_memo.data() + sphtrans_rows_im(bw)));
     PlanGuard dct_fly(sphtrans_plan_dct(bw, kf, kf + 2 * bw, FFTW_REDFT10, 0)),
         dct_memo(sphtrans_plan_dct(bw, km, km + 2 * bw, FFTW_REDFT10, 0));
-    PlanGuard ifft_fly(
-        sphtrans_plan_inverse_dft(bw, s_inv_fly.data(), s_inv_fly.data() + sphtrans_rows_im(bw),
-                                  sre.data(), sim.data()));
-    PlanGuard ifft_memo(
-        sphtrans_plan_inverse_dft(bw, s_inv_memo.data(), s_inv_memo.data() + sphtrans_rows_im(bw),
-                                  sre.data(), sim.data()));
+    PlanGuard ifft_fly(sphtrans_plan_inverse_dft(
+        bw, s_inv_fly.data(), s_inv_fly.data() + sphtrans_rows_im(bw), sre.data(), sim.data()));
+    PlanGuard ifft_memo(sphtrans_plan_inverse_dft(
+        bw, s_inv_memo.data(), s_inv_memo.data() + sphtrans_rows_im(bw), sre.data(), sim.data()));
     PlanGuard idct_fly(sphtrans_plan_dct(bw, s_inv_fly.data() + sphtrans_inv_fly_kernel(bw),
-                                         s_inv_fly.data() + sphtrans_synth_re(bw), FFTW_REDFT01, 0));
+                                         s_inv_fly.data() + sphtrans_synth_re(bw), FFTW_REDFT01,
+                                         0));
     PlanGuard idct_memo(sphtrans_plan_dct(bw, ikm, synth, FFTW_REDFT01, 0));
 
     for (int real : {1, 0}) {
@@ -230,19 +230,19 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
       for (int memo : {1, 0}) {
         auto inverse = [&] {
           if (memo)
-            InvFST_semi_memo(in_re.data(), in_im.data(), sre.data(), sim.data(), bw, trans, s_inv_memo.data(),
-                             real, bw, &idct_memo.p, &ifft_memo.p);
+            InvFST_semi_memo(in_re.data(), in_im.data(), sre.data(), sim.data(), bw, trans,
+                             s_inv_memo.data(), real, bw, &idct_memo.p, &ifft_memo.p);
           else
-            InvFST_semi_fly(in_re.data(), in_im.data(), sre.data(), sim.data(), bw, s_inv_fly.data(), real,
-                            bw, &idct_fly.p, &ifft_fly.p);
+            InvFST_semi_fly(in_re.data(), in_im.data(), sre.data(), sim.data(), bw,
+                            s_inv_fly.data(), real, bw, &idct_fly.p, &ifft_fly.p);
         };
         auto forward = [&] {
           if (memo)
-            FST_semi_memo(sre.data(), sim.data(), cre.data(), cim.data(), bw, table, s_fwd_memo.data(), real,
-                          bw, &dct_memo.p, &fft_memo.p, weights.data());
+            FST_semi_memo(sre.data(), sim.data(), cre.data(), cim.data(), bw, table,
+                          s_fwd_memo.data(), real, bw, &dct_memo.p, &fft_memo.p, weights.data());
           else
-            FST_semi_fly(sre.data(), sim.data(), cre.data(), cim.data(), bw, s_fwd_fly.data(), real, bw,
-                         &dct_fly.p, &fft_fly.p, weights.data());
+            FST_semi_fly(sre.data(), sim.data(), cre.data(), cim.data(), bw, s_fwd_fly.data(), real,
+                         bw, &dct_fly.p, &fft_fly.p, weights.data());
         };
         t_inv[memo] = median_ms(reps, inverse);
         t_fwd[memo] = median_ms(reps, forward);
@@ -257,8 +257,8 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
         const int maps = real ? 1 : 2;  // the real part, and for complex data the imaginary part
         sh.map2alm(map_re.data());
         if (real)
-          std::printf("      libsharp a_lm vs our coefficients at bw %d: largest difference %.2e\n", bw,
-                      sh.differs_from(in_re, in_im));
+          std::printf("      libsharp a_lm vs our coefficients at bw %d: largest difference %.2e\n",
+                      bw, sh.differs_from(in_re, in_im));
         sh_fwd = median_ms(reps, [&] {
           sh.map2alm(map_re.data());
           if (maps == 2) sh.map2alm(map_im.data());
@@ -291,15 +291,18 @@ void bench_transforms(const std::vector<int> &bws, int reps, bool huge) {
       // The DCTs of length bw that the tables need, one per order and degree,
       // on the plan the table builder makes (in its scratch, 5bw -> 8bw).
       Vec tb(9 * std::size_t(bw));
-      PlanGuard tdct(fftw_plan_r2r_1d(bw, tb.data() + 5 * bw, tb.data() + 8 * bw, FFTW_REDFT10, FFTW_ESTIMATE));
+      PlanGuard tdct(fftw_plan_r2r_1d(bw, tb.data() + 5 * bw, tb.data() + 8 * bw, FFTW_REDFT10,
+                                      FFTW_ESTIMATE));
       const double table_dcts = median_ms(reps, [&] {
         for (int i = 0; i < bw * (bw + 1) / 2; ++i) fftw_execute(tdct.p);
       });
 
-      auto row = [&](const char *dir, double dft, double dct, double memo, double fly, double sharp) {
-        std::printf("%5d %-8s %-8s %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %9.2f %9.2e %10.2f %9.2f %9.2f\n", bw,
-                    data, dir, dft, dct, memo - dft - dct, memo, table_dcts, fly - memo, fly, err, sharp,
-                    memo / sharp, fly / sharp);
+      auto row = [&](const char *dir, double dft, double dct, double memo, double fly,
+                     double sharp) {
+        std::printf(
+            "%5d %-8s %-8s %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %9.2f %9.2e %10.2f %9.2f %9.2f\n",
+            bw, data, dir, dft, dct, memo - dft - dct, memo, table_dcts, fly - memo, fly, err,
+            sharp, memo / sharp, fly / sharp);
       };
       row("forward", dft_fwd, dct_fwd, t_fwd[1], t_fwd[0], sh_fwd);
       row("inverse", dft_inv, dct_inv, t_inv[1], t_inv[0], sh_inv);
@@ -323,7 +326,8 @@ long resident_kb() {
 
 void bench_tables(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
-      "(b) SemiNaive_Naive_Pml_Table + Transpose_SemiNaive_Naive_Pml_Table, first_naive_order = bw: median "
+      "(b) SemiNaive_Naive_Pml_Table + Transpose_SemiNaive_Naive_Pml_Table, first_naive_order = "
+      "bw: median "
       "of %d "
       "runs\n",
       reps);
@@ -338,13 +342,15 @@ void bench_tables(const std::vector<int> &bws, int reps, bool huge) {
     double checksum = 0;
     const double t = median_ms(reps, [&] {
       double **table = SemiNaive_Naive_Pml_Table(bw, bw, space.p, builder.data());
-      double **trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.p, builder.data());
+      double **trans =
+          Transpose_SemiNaive_Naive_Pml_Table(table, bw, bw, transspace.p, builder.data());
       checksum += trans[bw - 1][0];
       std::free(table);
       std::free(trans);
     });
     const long rss1 = resident_kb();
-    std::printf("%5d %12.2f %14.1f %16zu %16.1f\n", bw, t, 2.0 * double(block) * 8 / (1024.0 * 1024.0),
+    std::printf("%5d %12.2f %14.1f %16zu %16.1f\n", bw, t,
+                2.0 * double(block) * 8 / (1024.0 * 1024.0),
                 2 * std::size_t(bw + 1) * sizeof(double *), double(rss1 - rss0) / 1024.0);
     if (!std::isfinite(checksum)) std::printf("      (table entry not finite)\n");
   }
@@ -356,7 +362,8 @@ void bench_tables(const std::vector<int> &bws, int reps, bool huge) {
 // from the signal when the filter is the identity, sqrt((2l+1)/(4 pi)).
 void bench_conv(const std::vector<int> &bws, int reps, bool huge) {
   std::printf(
-      "(c) convolution with a zonal filter: median of %d runs, wall time in ms; id-err is the largest "
+      "(c) convolution with a zonal filter: median of %d runs, wall time in ms; id-err is the "
+      "largest "
       "deviation "
       "from the signal under the identity filter, relative to the signal's largest sample\n",
       reps);
@@ -374,12 +381,12 @@ void bench_conv(const std::vector<int> &bws, int reps, bool huge) {
                                                sig_re.data(), sig_im.data()));
       PlanGuard idct(sphtrans_plan_dct(bw, s.data() + sphtrans_inv_fly_kernel(bw),
                                        s.data() + sphtrans_synth_re(bw), FFTW_REDFT01, 0));
-      InvFST_semi_fly(c_re.data(), c_im.data(), sig_re.data(), sig_im.data(), bw, s.data(), 1, bw, &idct.p,
-                      &ifft.p);
+      InvFST_semi_fly(c_re.data(), c_im.data(), sig_re.data(), sig_im.data(), bw, s.data(), 1, bw,
+                      &idct.p, &ifft.p);
       PlanGuard ifft2(sphtrans_plan_inverse_dft(bw, s.data(), s.data() + sphtrans_rows_im(bw),
                                                 fil_re.data(), fil_im.data()));
-      InvFST_semi_fly(zero_re.data(), zero_im.data(), fil_re.data(), fil_im.data(), bw, s.data(), 1, bw,
-                      &idct.p, &ifft2.p);
+      InvFST_semi_fly(zero_re.data(), zero_im.data(), fil_re.data(), fil_im.data(), bw, s.data(), 1,
+                      bw, &idct.p, &ifft2.p);
     }
     std::fill(sig_im.begin(), sig_im.end(), 0.0);
     std::fill(fil_im.begin(), fil_im.end(), 0.0);
@@ -392,12 +399,13 @@ void bench_conv(const std::vector<int> &bws, int reps, bool huge) {
                          huge && memo);
       auto conv = memo ? Conv2Sphere_semi_memo : Conv2Sphere_semi_fly;
       const double t = median_ms(reps, [&] {
-        conv(sig_re.data(), sig_im.data(), fil_re.data(), fil_im.data(), out_re.data(), out_im.data(), bw,
-             scratch.p);
+        conv(sig_re.data(), sig_im.data(), fil_re.data(), fil_im.data(), out_re.data(),
+             out_im.data(), bw, scratch.p);
       });
       double peak = 0;
       for (double x : sig_re) peak = std::max(peak, std::fabs(x));
-      std::printf("%5d %-22s %10.3f %10.2e\n", bw, memo ? "Conv2Sphere_semi_memo" : "Conv2Sphere_semi_fly", t,
+      std::printf("%5d %-22s %10.3f %10.2e\n", bw,
+                  memo ? "Conv2Sphere_semi_memo" : "Conv2Sphere_semi_fly", t,
                   max_diff(out_re, sig_re) / peak);
     }
   }
@@ -422,14 +430,18 @@ int main(int argc, char **argv) {
                std::atoi(a.c_str()) >= 1 && a.size() < 6) {
       bws.push_back(std::atoi(a.c_str()));
     } else {
-      std::fprintf(stderr, "usage: %s [transforms|tables|conv|all] [--reps N] [--small-pages] [bw ...]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [transforms|tables|conv|all] [--reps N] [--small-pages] [bw ...]\n",
+                   argv[0]);
       return 2;
     }
   }
   if (reps < 1) reps = 7;
   auto sizes = [&](std::vector<int> d) { return bws.empty() ? d : bws; };
-  if (what == "transforms" || what == "all") bench_transforms(sizes({32, 64, 128, 256, 512}), reps, huge);
-  if (what == "tables" || what == "all") bench_tables(sizes({256, 512}), std::max(1, reps / 2), huge);
+  if (what == "transforms" || what == "all")
+    bench_transforms(sizes({32, 64, 128, 256, 512}), reps, huge);
+  if (what == "tables" || what == "all")
+    bench_tables(sizes({256, 512}), std::max(1, reps / 2), huge);
   if (what == "conv" || what == "all") bench_conv(sizes({64, 128, 256}), reps, huge);
   return 0;
 }

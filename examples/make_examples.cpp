@@ -47,7 +47,10 @@ std::string write_coefficients(const std::string &path, int bw) {
 // sin^15(theta) cos(15 phi) along the equator that a smoothing filter removes.
 // Its integral over the sphere is 4 pi (1/13 - 0.6/9 + 0.8/16).
 double signal(double theta, double phi) {
-  struct Peak { double weight, theta, phi; int degree; };
+  struct Peak {
+    double weight, theta, phi;
+    int degree;
+  };
   constexpr Peak peaks[] = {{1.0, 0.6, 0.4, 12}, {-0.6, 2.0, 2.5, 8}, {0.8, 1.3, 4.4, 15}};
   const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi),
                z = std::cos(theta);
@@ -86,10 +89,9 @@ int main(int argc, char **argv) {
     return 0;
   }
   const std::string folder = std::string(argv[1]) + "/";
-  for (const std::string &problem :
-       {write_coefficients(folder + "coeffs_bw8.txt", 8),
-        write_grid(folder + "signal_bw16.txt", 16, signal),
-        write_grid(folder + "filter_bw16.txt", 16, filter)})
+  for (const std::string &problem : {write_coefficients(folder + "coeffs_bw8.txt", 8),
+                                     write_grid(folder + "signal_bw16.txt", 16, signal),
+                                     write_grid(folder + "filter_bw16.txt", 16, filter)})
     if (!problem.empty()) return sphtrans_cli::fail("make_examples", problem);
   return 0;
 }

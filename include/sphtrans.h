@@ -192,8 +192,8 @@ double **Transpose_SemiNaive_Naive_Pml_Table(double **seminaive_naive_table,
 int tesserindex(int m, int l, int bw);
 /* prod(l, m) = sqrt(4 pi/(2l+1)) filt(l) sig(l, m), complex: sig_re/_im and
  * prod_re/_im bw^2 (order_packed), filt_re/_im bw (by degree). */
-void TransMult(double *sig_re, double *sig_im, double *filt_re,
-               double *filt_im, double *prod_re, double *prod_im, int bw);
+void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im,
+               double *prod_re, double *prod_im, int bw);
 
 /* ---- forward and inverse spherical transforms ----
  *
@@ -236,14 +236,14 @@ void FST_semi_memo(double *samples_re, double *samples_im, double *coeffs_re,
  * length 2bw run from K to S = scratch + sphtrans_synth_re(bw) and S + 2bw:
  * sphtrans_plan_dct(bw, K, S, FFTW_REDFT01, 0). */
 void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
-                     double *samples_im, int bw, double *scratch,
-                     int real_data, int first_naive_order,
-                     fftw_plan *dct_plan, fftw_plan *fft_plan);
-void InvFST_semi_memo(double *coeffs_re, double *coeffs_im,
-                      double *samples_re, double *samples_im, int bw,
+                     double *samples_im, int bw, double *scratch, int real_data,
+                     int first_naive_order, fftw_plan *dct_plan,
+                     fftw_plan *fft_plan);
+void InvFST_semi_memo(double *coeffs_re, double *coeffs_im, double *samples_re,
+                      double *samples_im, int bw,
                       double **trans_seminaive_naive_table, double *scratch,
-                      int real_data, int first_naive_order,
-                      fftw_plan *dct_plan, fftw_plan *fft_plan);
+                      int real_data, int first_naive_order, fftw_plan *dct_plan,
+                      fftw_plan *fft_plan);
 
 /* ---- zonal transform and convolution with a zonal filter ---- */
 

@@ -21,8 +21,8 @@ int tesserindex(int m, int l, int bw) {
   return (bw - 1) * (bw + 2) / 2 + (bw - 1 + m) * (bw + m) / 2 + l + m + 1;
 }
 
-void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im,
-               double *prod_re, double *prod_im, int bw) {
+void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im, double *prod_re,
+               double *prod_im, int bw) {
   int p = 0;
   auto block = [&](int m) {
     for (int l = std::abs(m); l < bw; ++l, ++p) {
@@ -48,9 +48,9 @@ void FST_semi_fly(double *samples_re, double *samples_im, double *coeffs_re, dou
   tables.release();
 }
 
-void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
-                     double *samples_im, int bw, double *scratch, int real_data,
-                     int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan) {
+void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re, double *samples_im,
+                     int bw, double *scratch, int real_data, int first_naive_order,
+                     fftw_plan *dct_plan, fftw_plan *fft_plan) {
   FlyTables tables{bw, scratch + InverseRegions::table(bw),
                    scratch + InverseRegions::kernel_fly(bw)};
   inverse(coeffs_re, coeffs_im, samples_re, samples_im, bw, scratch, tables.kernel, tables,
@@ -59,10 +59,8 @@ void InvFST_semi_fly(double *coeffs_re, double *coeffs_im, double *samples_re,
 }
 
 void FZT_semi_fly(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im,
-                  int bw, double *scratch, int real_data, fftw_plan *dct_plan,
-                  double *weights) {
-  FlyTables tables{bw, scratch + ZonalRegions::table(bw),
-                   scratch + ZonalRegions::kernel_fly(bw)};
+                  int bw, double *scratch, int real_data, fftw_plan *dct_plan, double *weights) {
+  FlyTables tables{bw, scratch + ZonalRegions::table(bw), scratch + ZonalRegions::kernel_fly(bw)};
   zonal(samples_re, samples_im, zonal_re, zonal_im, bw, scratch, tables.kernel, tables, real_data,
         dct_plan, weights);
   tables.release();

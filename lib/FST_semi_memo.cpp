@@ -13,20 +13,18 @@ using namespace sphtrans_detail;
 
 extern "C" {
 
-void FST_semi_memo(double *samples_re, double *samples_im, double *coeffs_re,
-                   double *coeffs_im, int bw, double **seminaive_naive_table, double *scratch,
-                   int real_data, int first_naive_order, fftw_plan *dct_plan,
-                   fftw_plan *fft_plan, double *weights) {
+void FST_semi_memo(double *samples_re, double *samples_im, double *coeffs_re, double *coeffs_im,
+                   int bw, double **seminaive_naive_table, double *scratch, int real_data,
+                   int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan,
+                   double *weights) {
   forward(samples_re, samples_im, coeffs_re, coeffs_im, bw, scratch,
-          scratch + ForwardMemoRegions::kernel(bw),
-          StoredTables{seminaive_naive_table}, real_data, first_naive_order, dct_plan, fft_plan,
-          weights);
+          scratch + ForwardMemoRegions::kernel(bw), StoredTables{seminaive_naive_table}, real_data,
+          first_naive_order, dct_plan, fft_plan, weights);
 }
 
-void InvFST_semi_memo(double *coeffs_re, double *coeffs_im, double *samples_re,
-                      double *samples_im, int bw, double **trans_seminaive_naive_table,
-                      double *scratch, int real_data, int first_naive_order,
-                      fftw_plan *dct_plan, fftw_plan *fft_plan) {
+void InvFST_semi_memo(double *coeffs_re, double *coeffs_im, double *samples_re, double *samples_im,
+                      int bw, double **trans_seminaive_naive_table, double *scratch, int real_data,
+                      int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan) {
   inverse(coeffs_re, coeffs_im, samples_re, samples_im, bw, scratch,
           scratch + InverseRegions::kernel_memo(bw), StoredTables{trans_seminaive_naive_table},
           real_data, first_naive_order, dct_plan, fft_plan);
@@ -50,8 +48,7 @@ struct MemoConvolution {
   double **tables = nullptr, **trans = nullptr;
 
   static std::size_t table_doubles(int bw) {
-    return std::size_t(Reduced_Naive_TableSize(bw, bw)) +
-           std::size_t(Reduced_YlmTableSize(bw, bw));
+    return std::size_t(Reduced_Naive_TableSize(bw, bw)) + std::size_t(Reduced_YlmTableSize(bw, bw));
   }
   static std::size_t forward_kernel(int bw) { return ForwardMemoRegions::kernel(bw); }
   static std::size_t inverse_kernel(int bw) { return InverseRegions::kernel_memo(bw); }

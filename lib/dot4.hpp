@@ -48,8 +48,8 @@ constexpr int kMaxStreams = 4;
 
 // The definition: stream s (s < streams <= kMaxStreams) sums the products
 // row[i] * y[s][i], i < n, as partial_sums4 does, into out[s].
-inline void partial_sums4_rows_scalar(const double *row, const double *const *y, int streams,
-                                      int n, PartialSums *out) {
+inline void partial_sums4_rows_scalar(const double *row, const double *const *y, int streams, int n,
+                                      PartialSums *out) {
   for (int s = 0; s < streams; ++s) out[s] = partial_sums4(row, 1, y[s], 1, n);
 }
 
@@ -100,8 +100,8 @@ inline void partial_sums4_rows_sse2(const double *row, const double *const *y, i
 // (s0, s1, s2, s3) of each stream in one register.
 template <int S>
 __attribute__((target("avx2"))) inline void partial_sums4_rows_avx2_n(const double *row,
-                                                                       const double *const *y,
-                                                                       int n, PartialSums *out) {
+                                                                      const double *const *y, int n,
+                                                                      PartialSums *out) {
   __m256d acc[S];
   for (int s = 0; s < S; ++s) acc[s] = _mm256_set_pd(0.0, 0.0, 0.0, start_run(row, y[s], n));
   for (int i = n % 4; i < n; i += 4) {
@@ -117,9 +117,9 @@ __attribute__((target("avx2"))) inline void partial_sums4_rows_avx2_n(const doub
 }
 
 __attribute__((target("avx2"))) inline void partial_sums4_rows_avx2(const double *row,
-                                                                     const double *const *y,
-                                                                     int streams, int n,
-                                                                     PartialSums *out) {
+                                                                    const double *const *y,
+                                                                    int streams, int n,
+                                                                    PartialSums *out) {
   switch (streams) {
     case 1: return partial_sums4_rows_avx2_n<1>(row, y, n, out);
     case 2: return partial_sums4_rows_avx2_n<2>(row, y, n, out);

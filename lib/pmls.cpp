@@ -96,8 +96,7 @@ double **Ylm_Pml_Table(int bw, double *tablespace, double *scratch) {
   return table;
 }
 
-double **Transpose_Ylm_Pml_Table(double **seminaive_naive_table, int bw,
-                                 double *transtablespace) {
+double **Transpose_Ylm_Pml_Table(double **seminaive_naive_table, int bw, double *transtablespace) {
   double **trans = pointer_array(bw);
   if (trans == nullptr) return nullptr;
   trans[0] = transtablespace;

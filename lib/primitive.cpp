@@ -24,8 +24,7 @@ double L2_an(int m, int l) {
 
 double L2_cn(int m, int l) {
   if (l == 0) return 0.0;
-  const double A = 2 * l + 3, E = 2 * l - 1, C = l - m + 1, D = l + m + 1, F = l - m,
-               G = l + m;
+  const double A = 2 * l + 3, E = 2 * l - 1, C = l - m + 1, D = l + m + 1, F = l - m, G = l + m;
   const double s = std::sqrt(((A / E) * (C / D)) * (F / G));
   return -(s * (G / C));  // -0.0 at l = m: F vanishes
 }
@@ -102,8 +101,7 @@ void Pmm_L2(int m, double *theta, int n, double *result) {
   for (int j = 0; j < n; ++j) result[j] = std::pow(std::sin(theta[j]), dm) * c;
 }
 
-void P_eval(int m, double *coeffs, double *theta, double *result, double *scratch,
-            int bw) {
+void P_eval(int m, double *coeffs, double *theta, double *result, double *scratch, int bw) {
   const int n = 2 * bw;
   // Seven regions of 2bw doubles.
   const auto r = sphtrans_detail::RecurrenceArrays::carve(scratch, std::size_t(n));

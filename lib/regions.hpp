@@ -57,12 +57,12 @@ struct ZonalRegions {
 };
 
 // The public plan helpers under the names the library's own code uses.
-inline fftw_plan plan_forward_dft(int bw, double *samples_re, double *samples_im,
-                                  double *rows_re, double *rows_im) {
+inline fftw_plan plan_forward_dft(int bw, double *samples_re, double *samples_im, double *rows_re,
+                                  double *rows_im) {
   return sphtrans_plan_forward_dft(bw, samples_re, samples_im, rows_re, rows_im);
 }
-inline fftw_plan plan_inverse_dft(int bw, double *rows_re, double *rows_im,
-                                  double *samples_re, double *samples_im) {
+inline fftw_plan plan_inverse_dft(int bw, double *rows_re, double *rows_im, double *samples_re,
+                                  double *samples_im) {
   return sphtrans_plan_inverse_dft(bw, rows_re, rows_im, samples_re, samples_im);
 }
 inline fftw_plan plan_dct(int bw, double *in, double *out, fftw_r2r_kind kind,

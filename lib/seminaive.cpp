@@ -79,8 +79,7 @@ void inv_semi_naive_synthesis(int bw, int m, const double *trans_cospml_table,
     const int n = Transpose_RowSize(k, m, bw);
     // Position l - m of the lowest degree that has cosine index k.
     const int first = (k <= m) ? k % 2 : k - m + m % 2;
-    for (int s = 0; s < count; ++s)
-      y[s] = streams[s].work + bw + (first % 2) * evens + first / 2;
+    for (int s = 0; s < count; ++s) y[s] = streams[s].work + bw + (first % 2) * evens + first / 2;
     partial_sums4_rows(row, y, count, n, sums);
     for (int s = 0; s < count; ++s) streams[s].work[k] = sums[s].total();
     row += n;
@@ -111,9 +110,8 @@ void SemiNaiveReduced(double *data, int bw, int m, double *result, double *scrat
   sphtrans_detail::semi_naive_analysis(bw, m, cospml_table, weights, dct_plan, scratch, &stream, 1);
 }
 
-void InvSemiNaiveReduced(double *coeffs, int bw, int m, double *result,
-                         double *trans_cospml_table, double *sin_values, double *scratch,
-                         fftw_plan *dct_plan) {
+void InvSemiNaiveReduced(double *coeffs, int bw, int m, double *result, double *trans_cospml_table,
+                         double *sin_values, double *scratch, fftw_plan *dct_plan) {
   const sphtrans_detail::SynthesisStream stream{coeffs, result, result, result, false};
   sphtrans_detail::inv_semi_naive_synthesis(bw, m, trans_cospml_table, sin_values, dct_plan,
                                             scratch, &stream, 1);

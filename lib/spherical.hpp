@@ -94,10 +94,9 @@ void rows_of_order(int bw, int a, int real_data, F &&f) {
 // ---- forward transform ----
 
 template <class Tables>
-void forward(double *samples_re, double *samples_im, double *coeffs_re, double *coeffs_im,
-             int bw, double *scratch, double *kernel, Tables &&tables,
-             int real_data, int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan,
-             double *weights) {
+void forward(double *samples_re, double *samples_im, double *coeffs_re, double *coeffs_im, int bw,
+             double *scratch, double *kernel, Tables &&tables, int real_data, int first_naive_order,
+             fftw_plan *dct_plan, fftw_plan *fft_plan, double *weights) {
   const int n = 2 * bw;
   double *rows_re = scratch;
   double *rows_im = scratch + 4 * sq(bw);
@@ -146,9 +145,9 @@ void forward(double *samples_re, double *samples_im, double *coeffs_re, double *
 // ---- inverse transform ----
 
 template <class Tables>
-void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *samples_im,
-             int bw, double *scratch, double *kernel, Tables &&tables, int real_data,
-             int first_naive_order, fftw_plan *dct_plan, fftw_plan *fft_plan) {
+void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *samples_im, int bw,
+             double *scratch, double *kernel, Tables &&tables, int real_data, int first_naive_order,
+             fftw_plan *dct_plan, fftw_plan *fft_plan) {
   const int n = 2 * bw;
   double *rows_re = scratch;
   double *rows_im = scratch + InverseRegions::rows_im(bw);
@@ -205,8 +204,8 @@ void inverse(double *coeffs_re, double *coeffs_im, double *samples_re, double *s
 // analysis per part with the table of order 0 from the table source.
 template <class Tables>
 void zonal(double *samples_re, double *samples_im, double *zonal_re, double *zonal_im, int bw,
-           double *scratch, double *kernel, Tables &&tables, int real_data,
-           fftw_plan *dct_plan, double *weights) {
+           double *scratch, double *kernel, Tables &&tables, int real_data, fftw_plan *dct_plan,
+           double *weights) {
   const int n = 2 * bw;
   double *avg_re = scratch;
   double *avg_im = scratch + ZonalRegions::avg_im(bw);
@@ -288,13 +287,12 @@ void convolve(double *signal_re, double *signal_im, double *filter_re, double *f
   if (plans[0])
     plans[1] = make(plan_dct(bw, rest + Variant::inverse_kernel(bw),
                              rest + InverseRegions::synth_re(bw), FFTW_REDFT01));
-  if (plans[1])
-    plans[2] = make(plan_forward_dft(bw, signal_re, signal_im, rest, rest + 4 * bw2));
-  if (plans[2])
-    plans[3] = make(plan_inverse_dft(bw, rest, rest + 4 * bw2, result_re, result_im));
+  if (plans[1]) plans[2] = make(plan_forward_dft(bw, signal_re, signal_im, rest, rest + 4 * bw2));
+  if (plans[2]) plans[3] = make(plan_inverse_dft(bw, rest, rest + 4 * bw2, result_re, result_im));
 
   Variant variant;
-  const bool ready = plans[3] != nullptr && variant.build_tables(bw, tablespace, transtablespace, rest);
+  const bool ready =
+      plans[3] != nullptr && variant.build_tables(bw, tablespace, transtablespace, rest);
   if (ready) {
     variant.fwd(signal_re, signal_im, sig_re, sig_im, bw, rest, &plans[0], &plans[2], weights);
     variant.zon(filter_re, filter_im, filt_re, filt_im, bw, rest, &plans[0], weights);

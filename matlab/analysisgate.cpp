@@ -45,8 +45,8 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
 
   makeweights(bw, b.weights);
 
-  FST_semi_fly(samples_re, samples_im, b.out_re, b.out_im, bw, scratch, b.made_im, bw,
-               &dct_plan, &fft_plan, b.weights);
+  FST_semi_fly(samples_re, samples_im, b.out_re, b.out_im, bw, scratch, b.made_im, bw, &dct_plan,
+               &fft_plan, b.weights);
 
   plhs[0] = b.output;
 

@@ -16,8 +16,7 @@
 // The host looks the version up by name; no header declares it.
 extern "C" __attribute__((visibility("default"))) const char *mexVersion(void);
 extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[],
-                                                                   int nrhs,
-                                                                   const mxArray *prhs[]);
+                                                                   int nrhs, const mxArray *prhs[]);
 
 extern "C" const char *mexVersion(void) { return "MATLAB R14 native"; }
 
@@ -123,8 +122,8 @@ bool take_blocks(const mxArray *input, double *in_im, mwSize out_rows, mwSize ou
   const std::size_t made_bytes = in_im == nullptr ? n * n * sizeof(double) : 0;
   const std::size_t output_bytes =
       2 * std::size_t(out_rows) * std::size_t(out_cols) * sizeof(double);
-  void *trial = std::malloc(made_bytes + output_bytes + scratch_bytes + weights_bytes +
-                            kFftwReserveBytes);
+  void *trial =
+      std::malloc(made_bytes + output_bytes + scratch_bytes + weights_bytes + kFftwReserveBytes);
   const bool granted = trial != nullptr;
   std::free(trial);
   if (granted) b->reserve.block = std::malloc(kFftwReserveBytes);
@@ -145,8 +144,8 @@ bool take_blocks(const mxArray *input, double *in_im, mwSize out_rows, mwSize ou
   b->scratch = static_cast<double *>(mxMalloc(scratch_bytes));
   b->weights = static_cast<double *>(mxMalloc(weights_bytes));
 
-  if (b->in_re == nullptr || b->in_im == nullptr || b->out_re == nullptr ||
-      b->out_im == nullptr || b->scratch == nullptr || b->weights == nullptr) {
+  if (b->in_re == nullptr || b->in_im == nullptr || b->out_re == nullptr || b->out_im == nullptr ||
+      b->scratch == nullptr || b->weights == nullptr) {
     b->release();
     mexErrMsgTxt("Error in allocating memory");
     return false;

@@ -64,7 +64,8 @@ enum class Token { kRead, kEnd, kTooLong };
 Token next_token(FILE *f, std::string &token) {
   token.clear();
   int c;
-  do c = getc_unlocked(f); while (c != EOF && is_space(c));
+  do c = getc_unlocked(f);
+  while (c != EOF && is_space(c));
   if (c == EOF) return Token::kEnd;
   do {
     token.push_back(char(c));
@@ -101,8 +102,8 @@ std::string read_into(const char *what, const char *path, std::size_t total, Sto
     auto item = [&]() { return file_label(what, path) + ": item " + std::to_string(i + 1); };
     double x = 0.0;
     if (std::ferror(f)) {
-      problem = file_label(what, path) + ": cannot read it: " +
-                std::strerror(errno != 0 ? errno : EIO);
+      problem =
+          file_label(what, path) + ": cannot read it: " + std::strerror(errno != 0 ? errno : EIO);
     } else if (got == Token::kEnd) {
       problem = file_label(what, path) + " holds only " + std::to_string(i) + " numbers, " +
                 std::to_string(total) + " are needed";
@@ -140,8 +141,8 @@ std::string parse_bandwidth(const char *text, int *bw) {
   if (std::string problem = parse_int_operand("bw", text, bw); !problem.empty()) return problem;
   if (*bw < 1) return "bw must be at least 1, got " + std::to_string(*bw);
   if (*bw > SPHTRANS_MAX_BW)
-    return "bw = " + std::to_string(*bw) + " is too large: results are accurate only up to bw = " +
-           std::to_string(SPHTRANS_MAX_BW);
+    return "bw = " + std::to_string(*bw) +
+           " is too large: results are accurate only up to bw = " + std::to_string(SPHTRANS_MAX_BW);
   return {};
 }
 
@@ -168,8 +169,8 @@ std::string read_numbers(const char *what, const char *path, std::size_t count, 
   return read_into(what, path, count, [dest](std::size_t i, double x) { dest[i] = x; });
 }
 
-std::string read_number_pairs(const char *what, const char *path, std::size_t count,
-                              double *first, double *second) {
+std::string read_number_pairs(const char *what, const char *path, std::size_t count, double *first,
+                              double *second) {
   return read_into(what, path, 2 * count, [first, second](std::size_t i, double x) {
     if (i % 2 == 0)
       first[i / 2] = x;
@@ -431,8 +432,8 @@ std::string write_value_pairs(const char *what, const char *path, const double *
 std::string flush_standard_output(const char *what) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
-  return std::string("cannot write ") + what + " to standard output: " +
-         std::strerror(errno != 0 ? errno : EIO);
+  return std::string("cannot write ") + what +
+         " to standard output: " + std::strerror(errno != 0 ? errno : EIO);
 }
 
 int fail(const char *program, const std::string &message) {

@@ -87,8 +87,8 @@ class FftwReserve {
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest);
 
 // Reads 2 * `count` numbers that alternate between first[i] and second[i].
-std::string read_number_pairs(const char *what, const char *path, std::size_t count,
-                              double *first, double *second);
+std::string read_number_pairs(const char *what, const char *path, std::size_t count, double *first,
+                              double *second);
 
 // An output text file. create() decides how the path is written: a regular
 // file, or a name that does not exist yet, is written to a temporary file in

@@ -60,14 +60,34 @@ int main(int argc, char **argv) {
 
   const std::size_t n = std::size_t(bw), count = std::size_t(bw - m);
   // The eleven arrays, allocated in this order and freed in the reverse one.
-  enum { kSamples, kCoeffs, kResult, kTable, kTransTable, kTheta, kSinValues, kRelerr, kAbserr,
-         kScratch, kWeights, kArrays };
-  const char *const names[kArrays] = {"samples", "coeffs", "result", "cospml_table",
-                                      "trans_cospml_table", "theta", "sin_values", "relerr",
-                                      "abserr", "scratch", "weights"};
-  const std::size_t sizes[kArrays] = {
-      2 * n, count, count, std::size_t(TableSize(m, bw)), std::size_t(TableSize(m, bw)),
-      2 * n, 2 * n, std::size_t(loops), std::size_t(loops), 9 * n, 4 * n};
+  enum {
+    kSamples,
+    kCoeffs,
+    kResult,
+    kTable,
+    kTransTable,
+    kTheta,
+    kSinValues,
+    kRelerr,
+    kAbserr,
+    kScratch,
+    kWeights,
+    kArrays
+  };
+  const char *const names[kArrays] = {
+      "samples", "coeffs", "result",  "cospml_table", "trans_cospml_table", "theta", "sin_values",
+      "relerr",  "abserr", "scratch", "weights"};
+  const std::size_t sizes[kArrays] = {2 * n,
+                                      count,
+                                      count,
+                                      std::size_t(TableSize(m, bw)),
+                                      std::size_t(TableSize(m, bw)),
+                                      2 * n,
+                                      2 * n,
+                                      std::size_t(loops),
+                                      std::size_t(loops),
+                                      9 * n,
+                                      4 * n};
   double *array[kArrays] = {};
   auto release = [&array](int upto) {
     for (int i = upto - 1; i >= 0; --i) std::free(array[i]);
@@ -111,8 +131,8 @@ int main(int argc, char **argv) {
     if (synthesis_plan != nullptr) fftw_destroy_plan(synthesis_plan);
     if (analysis_plan != nullptr) fftw_destroy_plan(analysis_plan);
     release(kArrays);
-    return sphtrans_cli::fail(kProgram, "FFTW could not plan the cosine transforms of length " +
-                                            std::to_string(2 * bw));
+    return sphtrans_cli::fail(
+        kProgram, "FFTW could not plan the cosine transforms of length " + std::to_string(2 * bw));
   }
 
   makeweights(bw, weights);

@@ -54,10 +54,20 @@ int main(int argc, char **argv) {
       std::size_t(Reduced_Naive_TableSize(bw, bw)) + std::size_t(Reduced_YlmTableSize(bw, bw));
 
   // The eight blocks, allocated in this order and freed in the reverse one.
-  enum { kCoeffsRe, kCoeffsIm, kSamplesRe, kSamplesIm, kPlanning, kScratch, kTables,
-         kTransTables, kBlocks };
-  const std::size_t sizes[kBlocks] = {coeff_count, coeff_count, sample_count, sample_count,
-                                      4 * n, 8 * n * n + 10 * n, table_doubles, table_doubles};
+  enum {
+    kCoeffsRe,
+    kCoeffsIm,
+    kSamplesRe,
+    kSamplesIm,
+    kPlanning,
+    kScratch,
+    kTables,
+    kTransTables,
+    kBlocks
+  };
+  const std::size_t sizes[kBlocks] = {coeff_count,   coeff_count,  sample_count,
+                                      sample_count,  4 * n,        8 * n * n + 10 * n,
+                                      table_doubles, table_doubles};
   double *block[kBlocks] = {};
   double **seminaive_naive_table = nullptr, **trans_seminaive_naive_table = nullptr;
   fftw_plan dct_plan = nullptr, fft_plan = nullptr;
@@ -98,8 +108,8 @@ int main(int argc, char **argv) {
   if (seminaive_naive_table == nullptr) return out_of_memory();
 
   std::fputs("Generating trans_seminaive_naive tables...\n", stdout);
-  trans_seminaive_naive_table = Transpose_SemiNaive_Naive_Pml_Table(
-      seminaive_naive_table, bw, bw, block[kTransTables], scratch);
+  trans_seminaive_naive_table = Transpose_SemiNaive_Naive_Pml_Table(seminaive_naive_table, bw, bw,
+                                                                    block[kTransTables], scratch);
   if (trans_seminaive_naive_table == nullptr) return out_of_memory();
 
   // Both plans are made on the arrays where InvFST_semi_memo runs them, so that
@@ -114,8 +124,8 @@ int main(int argc, char **argv) {
                                        samples_im);
   if (dct_plan == nullptr || fft_plan == nullptr) {
     release();
-    return sphtrans_cli::fail(kProgram, "FFTW could not plan the transforms of bandwidth " +
-                                            std::to_string(bw));
+    return sphtrans_cli::fail(
+        kProgram, "FFTW could not plan the transforms of bandwidth " + std::to_string(bw));
   }
 
   if (std::string problem = sphtrans_cli::read_number_pairs("coefficient file", argv[1],
@@ -126,8 +136,8 @@ int main(int argc, char **argv) {
   }
 
   const double t0 = csecond();
-  InvFST_semi_memo(coeffs_re, coeffs_im, samples_re, samples_im, bw,
-                   trans_seminaive_naive_table, scratch, 0, bw, &dct_plan, &fft_plan);
+  InvFST_semi_memo(coeffs_re, coeffs_im, samples_re, samples_im, bw, trans_seminaive_naive_table,
+                   scratch, 0, bw, &dct_plan, &fft_plan);
   const double t1 = csecond();
   std::fprintf(stderr, "inv time \t = %.4e\n", t1 - t0);
 

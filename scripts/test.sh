@@ -6,8 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh g++ cmake make pkg-config libfftw3-dev googletest libgtest-dev \
-  octave octave-dev
+  octave octave-dev clang-format
 jobs="$(nproc)"
+
+# The tree keeps the layout of its .clang-format files.
+find include lib programs matlab tests bench examples \( -name '*.[ch]' -o -name '*.[ch]pp' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
 
 cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=Release -DSPHTRANS_WERROR=ON >/dev/null
 cmake --build build/ci -j"$jobs"

@@ -142,9 +142,7 @@ struct Worst {
 // The grid points j at which sin^m, which the library forms before scaling
 // it to P(m, m), falls below 2^-958, 64 binades above the least normal
 // double: only there can the start, or the first steps after it, lose digits.
-inline bool start_underflows(int m, double s) {
-  return power(s, m).exponent < DBL_MIN_EXP + 64;
-}
+inline bool start_underflows(int m, double s) { return power(s, m).exponent < DBL_MIN_EXP + 64; }
 
 inline std::vector<int> underflowing_points(int bw, int m) {
   std::vector<double> theta(std::size_t(2 * bw));

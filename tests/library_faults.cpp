@@ -52,8 +52,7 @@ TEST(TableBuilderFaults, MissingPointerArrayGivesNullAndWritesNothing) {
     }
     {
       FailNext fail;
-      EXPECT_EQ(Transpose_SemiNaive_Naive_Pml_Table(ok, bw, bw, trans_space.data(),
-                                                    scratch.data()),
+      EXPECT_EQ(Transpose_SemiNaive_Naive_Pml_Table(ok, bw, bw, trans_space.data(), scratch.data()),
                 nullptr);
     }
     for (std::size_t i = 0; i < size; ++i) {
@@ -72,8 +71,9 @@ TEST(TableBuilderFaults, MissingSharedTablePlanChangesNoBit) {
     const std::size_t size = std::size_t(Ylm_TableSize(bw));
     std::vector<double> whole(size), lone(size), scratch(16 * bw);
     using Builder = double **(*)(int, double *, double *);
-    const Builder builders[] = {
-        Ylm_Pml_Table, [](int b, double *space, double *s) { return SemiNaive_Naive_Pml_Table(b, b, space, s); }};
+    const Builder builders[] = {Ylm_Pml_Table, [](int b, double *space, double *s) {
+                                  return SemiNaive_Naive_Pml_Table(b, b, space, s);
+                                }};
     for (Builder build : builders) {
       std::free(build(bw, whole.data(), scratch.data()));
       sphtrans_detail::fail_acquisition_at = 2;
@@ -88,8 +88,7 @@ TEST(TableBuilderFaults, MissingSharedTablePlanChangesNoBit) {
   }
 }
 
-using ConvFn = void (*)(double *, double *, double *, double *, double *, double *, int,
-                        double *);
+using ConvFn = void (*)(double *, double *, double *, double *, double *, double *, int, double *);
 
 struct Case {
   const char *name;
@@ -158,8 +157,10 @@ TEST(FlyTransformFaults, MissingSharedTablePlanChangesNoBit) {
     Random rng(0xFA017000u + unsigned(bw));
     Grid grid(bw);
     Coeffs coeffs(bw);
-    for (std::size_t i = 0; i < grid_size(bw); ++i) grid.re[i] = rng.uniform(), grid.im[i] = rng.uniform();
-    for (std::size_t i = 0; i < sq(bw); ++i) coeffs.re[i] = rng.uniform(), coeffs.im[i] = rng.uniform();
+    for (std::size_t i = 0; i < grid_size(bw); ++i)
+      grid.re[i] = rng.uniform(), grid.im[i] = rng.uniform();
+    for (std::size_t i = 0; i < sq(bw); ++i)
+      coeffs.re[i] = rng.uniform(), coeffs.im[i] = rng.uniform();
     GuardedBuffer weights(4 * std::size_t(bw));
     makeweights(bw, weights.data());
     for (int real : {0, 1}) {
@@ -187,7 +188,8 @@ TEST(FlyTransformFaults, MissingSharedTablePlanChangesNoBit) {
            scratch_size::fzt_fly(bw)},
       };
       for (const Run &run : runs) {
-        std::vector<double> whole_re(run.out), whole_im(run.out), lone_re(run.out), lone_im(run.out);
+        std::vector<double> whole_re(run.out), whole_im(run.out), lone_re(run.out),
+            lone_im(run.out);
         std::vector<double> scratch(run.scratch);
         run.call(whole_re.data(), whole_im.data(), scratch.data());
         {

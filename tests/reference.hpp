@@ -148,8 +148,7 @@ inline std::vector<ld> cosine_table(int m, int bw, bool rounded_nodes = false) {
   for (int l = m; l < bw; ++l)
     for (int k = (l - m) % 2; k <= l - m % 2; k += 2) {
       ld y = 0.0L;
-      for (int j = 0; j < bw; ++j)
-        y += f[sz(j)][sz(l - m)] * kernel[sz(k * bw + j)];
+      for (int j = 0; j < bw; ++j) y += f[sz(j)][sz(l - m)] * kernel[sz(k * bw + j)];
       y *= 2.0L * s;
       if (k == 0) y *= kP00;
       table.push_back(y);
@@ -168,8 +167,8 @@ inline void unit_phase(int m, int k, int bw, ld &c, ld &s) {
 // Samples of sum f(l, m) s(m) P(l, |m|)(cos theta_j) e^(i m phi_k) / sqrt(2 pi),
 // s(m) = (-1)^m for m < 0, over every order and degree (all negative blocks
 // read): per ring the Legendre sums of each order, then the longitude sums.
-inline void synthesize_reference(int bw, const double *cre, const double *cim, std::vector<ld> &out_re,
-                                 std::vector<ld> &out_im) {
+inline void synthesize_reference(int bw, const double *cre, const double *cim,
+                                 std::vector<ld> &out_re, std::vector<ld> &out_im) {
   const int n = 2 * bw;
   out_re.assign(grid_size(bw), 0);
   out_im.assign(grid_size(bw), 0);

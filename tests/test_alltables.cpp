@@ -29,7 +29,8 @@ int naive_table_doubles(int m, int bw) { return 2 * bw * (bw - m); }
 std::vector<int> offsets(int bw, int first_naive_order) {
   std::vector<int> off{0};
   for (int m = 0; m < bw; ++m)
-    off.push_back(off.back() + (m < first_naive_order ? cos_table_doubles(m, bw) : naive_table_doubles(m, bw)));
+    off.push_back(off.back() +
+                  (m < first_naive_order ? cos_table_doubles(m, bw) : naive_table_doubles(m, bw)));
   return off;
 }
 
@@ -63,16 +64,18 @@ struct Rows {
 // Checks entries 0 .. bw-1 of a pointer array against the offsets and each
 // order's table against its one-order twin; `expected(m)` gives the twin.
 template <class Twin>
-void expect_tables(const char *builder, double **rows, double *block, int bw, const std::vector<int> &off,
-                   int first_naive_order, Twin expected) {
+void expect_tables(const char *builder, double **rows, double *block, int bw,
+                   const std::vector<int> &off, int first_naive_order, Twin expected) {
   for (int m = 0; m < bw; ++m) {
-    ASSERT_EQ(rows[m], block + off[sz(m)]) << builder << "(bw=" << bw << ", first_naive_order=" << first_naive_order
-                                           << ") entry " << m << " is at offset " << rows[m] - block;
+    ASSERT_EQ(rows[m], block + off[sz(m)])
+        << builder << "(bw=" << bw << ", first_naive_order=" << first_naive_order << ") entry " << m
+        << " is at offset " << rows[m] - block;
     const std::vector<double> want = expected(m);
     ASSERT_EQ(sz(off[sz(m + 1)] - off[sz(m)]), want.size());
     const std::size_t at = first_bit_difference(rows[m], want.data(), want.size());
-    ASSERT_EQ(at, want.size()) << builder << "(bw=" << bw << ", first_naive_order=" << first_naive_order
-                               << ") order " << m << " differs from the one-order table at " << at;
+    ASSERT_EQ(at, want.size()) << builder << "(bw=" << bw
+                               << ", first_naive_order=" << first_naive_order << ") order " << m
+                               << " differs from the one-order table at " << at;
   }
 }
 
@@ -97,14 +100,18 @@ TEST(AllOrderSizes, ClosedFormsEqualExplicitSums) {
     int all = 0;
     for (int m = 0; m < bw; ++m) all += cos_table_doubles(m, bw);
     ASSERT_EQ(Ylm_TableSize(bw), all) << "Ylm_TableSize(" << bw << ")";
-    ASSERT_EQ(Reduced_YlmTableSize(bw, bw), all) << "Reduced_YlmTableSize(" << bw << ", " << bw << ")";
+    ASSERT_EQ(Reduced_YlmTableSize(bw, bw), all)
+        << "Reduced_YlmTableSize(" << bw << ", " << bw << ")";
     for (int f = 0; f <= bw; ++f) {
       int cos_part = 0, naive_part = 0;
       for (int m = 0; m < f; ++m) cos_part += cos_table_doubles(m, bw);
       for (int m = f; m < bw; ++m) naive_part += naive_table_doubles(m, bw);
-      ASSERT_EQ(Reduced_YlmTableSize(bw, f), cos_part) << "Reduced_YlmTableSize(" << bw << ", " << f << ")";
-      ASSERT_EQ(Reduced_Naive_TableSize(bw, f), naive_part) << "Reduced_Naive_TableSize(" << bw << ", " << f << ")";
-      ASSERT_EQ(naive_part, bw * (bw - f) * (bw - f + 1)) << "bw n (n+1) at bw " << bw << ", first_naive_order " << f;
+      ASSERT_EQ(Reduced_YlmTableSize(bw, f), cos_part)
+          << "Reduced_YlmTableSize(" << bw << ", " << f << ")";
+      ASSERT_EQ(Reduced_Naive_TableSize(bw, f), naive_part)
+          << "Reduced_Naive_TableSize(" << bw << ", " << f << ")";
+      ASSERT_EQ(naive_part, bw * (bw - f) * (bw - f + 1))
+          << "bw n (n+1) at bw " << bw << ", first_naive_order " << f;
     }
   }
 }
@@ -119,7 +126,8 @@ TEST(YlmPmlTable, EveryOrderAtItsOffsetAndEqualToTheOneOrderTables) {
     scratch.fill_garbage(sz(bw));
     Rows rows(Ylm_Pml_Table(bw, space.data(), scratch.data()));
     ASSERT_NE(rows.rows, nullptr);
-    expect_tables("Ylm_Pml_Table", rows.rows, space.data(), bw, off, bw, [&](int m) { return one_order_cos(bw, m); });
+    expect_tables("Ylm_Pml_Table", rows.rows, space.data(), bw, off, bw,
+                  [&](int m) { return one_order_cos(bw, m); });
     EXPECT_TRUE(space.guards_intact() && scratch.guards_intact())
         << "Ylm_Pml_Table(" << bw << ") " << space.guard_damage() << scratch.guard_damage();
 
@@ -128,8 +136,10 @@ TEST(YlmPmlTable, EveryOrderAtItsOffsetAndEqualToTheOneOrderTables) {
     ASSERT_NE(trans.rows, nullptr);
     expect_tables("Transpose_Ylm_Pml_Table", trans.rows, trans_space.data(), bw, off, bw,
                   [&](int m) { return one_order_trans(bw, m); });
-    EXPECT_TRUE(space.unchanged_since(before)) << "Transpose_Ylm_Pml_Table(" << bw << ") wrote tablespace";
-    EXPECT_TRUE(trans_space.guards_intact()) << "Transpose_Ylm_Pml_Table(" << bw << ") " << trans_space.guard_damage();
+    EXPECT_TRUE(space.unchanged_since(before))
+        << "Transpose_Ylm_Pml_Table(" << bw << ") wrote tablespace";
+    EXPECT_TRUE(trans_space.guards_intact())
+        << "Transpose_Ylm_Pml_Table(" << bw << ") " << trans_space.guard_damage();
   }
 }
 
@@ -152,27 +162,31 @@ void check_mixed(int bw, int f) {
   expect_tables("SemiNaive_Naive_Pml_Table", rows.rows, space.data(), bw, off, f, untransposed);
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(space.guards_intact() && scratch.guards_intact())
-      << "SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") " << space.guard_damage() << scratch.guard_damage();
+      << "SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") " << space.guard_damage()
+      << scratch.guard_damage();
   // The extra entry: the end of the cosine-series part (entry bw when f = bw).
-  ASSERT_EQ(rows.rows[f], space.data() + off[sz(f)]) << "SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") entry " << f;
+  ASSERT_EQ(rows.rows[f], space.data() + off[sz(f)])
+      << "SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") entry " << f;
   const std::vector<double> built = space.snapshot();
 
   for (std::size_t i = sz(off[sz(f)]); i < size; ++i) space[i] = std::nan("");
   const std::vector<double> poisoned = space.snapshot();
   scratch.fill_garbage(sz(bw * 1000 + f + 1));
   const std::vector<double> scratch_before = scratch.snapshot();
-  Rows trans(Transpose_SemiNaive_Naive_Pml_Table(rows.rows, bw, f, trans_space.data(), scratch.data()));
+  Rows trans(
+      Transpose_SemiNaive_Naive_Pml_Table(rows.rows, bw, f, trans_space.data(), scratch.data()));
   ASSERT_NE(trans.rows, nullptr);
   auto transposed = [&](int m) { return m < f ? one_order_trans(bw, m) : one_order_pml(bw, m); };
-  expect_tables("Transpose_SemiNaive_Naive_Pml_Table", trans.rows, trans_space.data(), bw, off, f, transposed);
+  expect_tables("Transpose_SemiNaive_Naive_Pml_Table", trans.rows, trans_space.data(), bw, off, f,
+                transposed);
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_EQ(trans.rows[f], trans_space.data() + off[sz(f)])
       << "Transpose_SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") entry " << f;
   EXPECT_TRUE(trans_space.guards_intact() && scratch.guards_intact())
-      << "Transpose_SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") " << trans_space.guard_damage()
-      << scratch.guard_damage();
-  EXPECT_TRUE(space.unchanged_since(poisoned)) << "Transpose_SemiNaive_Naive_Pml_Table(" << bw << ", " << f
-                                               << ") wrote tablespace";
+      << "Transpose_SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") "
+      << trans_space.guard_damage() << scratch.guard_damage();
+  EXPECT_TRUE(space.unchanged_since(poisoned))
+      << "Transpose_SemiNaive_Naive_Pml_Table(" << bw << ", " << f << ") wrote tablespace";
   if (f == bw) {
     EXPECT_TRUE(scratch.unchanged_since(scratch_before))
         << "Transpose_SemiNaive_Naive_Pml_Table(" << bw << ", " << bw << ") touched scratch";

@@ -44,17 +44,19 @@ LogValue jacobi(int m, int l, double x, double s) {
     sum += term;
     if (std::fabs(term) < 1e-30L * std::fabs(sum)) break;
   }
-  const ld log2_first = log2_factorial(n + m) - log2_factorial(n) - log2_factorial(m) +
-                        n * std::log2(b);
+  const ld log2_first =
+      log2_factorial(n + m) - log2_factorial(n) - log2_factorial(m) + n * std::log2(b);
   const ld log2_norm = 0.5L * std::log2((2.0L * l + 1) / 2) +
-                       0.5L * (log2_factorial(n) - log2_factorial(l + m)) +
-                       log2_factorial(l + m) - m - log2_factorial(l) + m * std::log2(ld(s));
+                       0.5L * (log2_factorial(n) - log2_factorial(l + m)) + log2_factorial(l + m) -
+                       m - log2_factorial(l) + m * std::log2(ld(s));
   const int sign = (m % 2 != 0 ? -1 : 1) * (sum < 0 ? -1 : 1);
   return {log2_norm + log2_first + std::log2(std::fabs(sum)), sign};
 }
 
 TEST(ExtendedReference, AgreesWithTheJacobiSeriesNearThePoles) {
-  struct Case { int m, top; };
+  struct Case {
+    int m, top;
+  };
   // Starts from 2^-9 down to 2^-20000; the last cases grow by more than
   // 2^2048 and so carry their exponent through the rescaling.
   const Case cases[] = {{0, 60}, {1, 300}, {7, 900}, {120, 800}, {691, 1807}, {2000, 2700}};
@@ -69,8 +71,8 @@ TEST(ExtendedReference, AgreesWithTheJacobiSeriesNearThePoles) {
         const Scaled got = w.scaled(0);
         const LogValue want = jacobi(c.m, l, x[0], s[0]);
         ASSERT_EQ(got.value < 0 ? -1 : 1, want.sign) << "m " << c.m << " l " << l;
-        const ld error = std::fabs(std::log2(std::fabs(got.value)) + ld(got.exponent) -
-                                   want.log2_magnitude);
+        const ld error =
+            std::fabs(std::log2(std::fabs(got.value)) + ld(got.exponent) - want.log2_magnitude);
         if (!(error <= worst)) {
           worst = error;
           worst_l = l;
@@ -125,8 +127,7 @@ TEST(LibraryRange, EveryOrderNearBwOverEKeepsItsAccuracyAtTheLimit) {
         legendre_range::order_accuracy(bw, m, legendre_range::underflowing_points(bw, m));
     EXPECT_LE(a.underflowing.ratio, 1.0)
         << "PmlTableGen(" << bw << ", " << m << ") at degree " << a.underflowing.degree
-        << ", point " << a.underflowing.point << ": " << a.underflowing.absolute
-        << " absolute";
+        << ", point " << a.underflowing.point << ": " << a.underflowing.absolute << " absolute";
   }
 }
 

@@ -60,10 +60,14 @@ Tables build(int bw, int m, int scratch_fill = 0) {
   CosPmlTableGen(bw, m, table.data(), scratch.data());
   const std::vector<double> built = table.snapshot();
   Transpose_CosPmlTableGen(bw, m, table.data(), trans.data());
-  EXPECT_TRUE(table.unchanged_since(built)) << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") wrote its input";
-  EXPECT_TRUE(table.guards_intact()) << "CosPmlTableGen(" << bw << ", " << m << ") " << table.guard_damage();
-  EXPECT_TRUE(scratch.guards_intact()) << "CosPmlTableGen(" << bw << ", " << m << ") scratch " << scratch.guard_damage();
-  EXPECT_TRUE(trans.guards_intact()) << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") " << trans.guard_damage();
+  EXPECT_TRUE(table.unchanged_since(built))
+      << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") wrote its input";
+  EXPECT_TRUE(table.guards_intact())
+      << "CosPmlTableGen(" << bw << ", " << m << ") " << table.guard_damage();
+  EXPECT_TRUE(scratch.guards_intact())
+      << "CosPmlTableGen(" << bw << ", " << m << ") scratch " << scratch.guard_damage();
+  EXPECT_TRUE(trans.guards_intact())
+      << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") " << trans.guard_damage();
   return {built, trans.snapshot()};
 }
 
@@ -80,11 +84,14 @@ TEST(CosSizes, WorkedLists) {
                         {7, {16, 12, 14, 10, 10, 6, 4}},
                         {8, {20, 16, 18, 14, 14, 10, 8, 4}}};
   for (const Case &c : cases)
-    for (int m = 0; m < c.bw; ++m) EXPECT_EQ(TableSize(m, c.bw), c.sizes[sz(m)]) << "TableSize(" << m << ", " << c.bw << ")";
+    for (int m = 0; m < c.bw; ++m)
+      EXPECT_EQ(TableSize(m, c.bw), c.sizes[sz(m)]) << "TableSize(" << m << ", " << c.bw << ")";
 
   const int order3[] = {0, 2, 4, 7, 10}, order2[] = {0, 2, 4, 7, 10, 14};
-  for (int l = 3; l <= 7; ++l) EXPECT_EQ(NewTableOffset(3, l), order3[l - 3]) << "NewTableOffset(3, " << l << ")";
-  for (int l = 2; l <= 7; ++l) EXPECT_EQ(NewTableOffset(2, l), order2[l - 2]) << "NewTableOffset(2, " << l << ")";
+  for (int l = 3; l <= 7; ++l)
+    EXPECT_EQ(NewTableOffset(3, l), order3[l - 3]) << "NewTableOffset(3, " << l << ")";
+  for (int l = 2; l <= 7; ++l)
+    EXPECT_EQ(NewTableOffset(2, l), order2[l - 2]) << "NewTableOffset(2, " << l << ")";
 
   struct Rows {
     int bw, m;
@@ -105,11 +112,13 @@ TEST(CosSizes, ClosedFormsEqualCountsFromTheRowRule) {
   for (int bw = 1; bw <= 65; ++bw)
     for (int m = 0; m < bw; ++m) {
       const std::vector<int> starts = row_starts(m, bw);
-      for (int l = m - 3; l < m; ++l) EXPECT_EQ(RowSize(m, l), 0) << "RowSize(" << m << ", " << l << ")";
+      for (int l = m - 3; l < m; ++l)
+        EXPECT_EQ(RowSize(m, l), 0) << "RowSize(" << m << ", " << l << ")";
       for (int l = m; l < bw; ++l)
         ASSERT_EQ(RowSize(m, l), row_length(m, l)) << "RowSize(" << m << ", " << l << ")";
       for (int l = m; l <= bw; ++l)
-        ASSERT_EQ(NewTableOffset(m, l), starts[sz(l - m)]) << "NewTableOffset(" << m << ", " << l << ")";
+        ASSERT_EQ(NewTableOffset(m, l), starts[sz(l - m)])
+            << "NewTableOffset(" << m << ", " << l << ")";
       ASSERT_EQ(TableSize(m, bw), starts.back()) << "TableSize(" << m << ", " << bw << ")";
 
       const int rows = m % 2 == 0 ? bw : bw - 1;
@@ -117,11 +126,13 @@ TEST(CosSizes, ClosedFormsEqualCountsFromTheRowRule) {
       for (int k = 0; k < rows; ++k) {
         int count = 0;
         for (int l = m; l < bw; ++l) count += has_index(m, l, k) ? 1 : 0;
-        ASSERT_EQ(Transpose_RowSize(k, m, bw), count) << "Transpose_RowSize(" << k << ", " << m << ", " << bw << ")";
+        ASSERT_EQ(Transpose_RowSize(k, m, bw), count)
+            << "Transpose_RowSize(" << k << ", " << m << ", " << bw << ")";
         total += count;
       }
       if (m % 2 == 1) {
-        ASSERT_EQ(Transpose_RowSize(bw - 1, m, bw), 0) << "Transpose_RowSize(" << bw - 1 << ", " << m << ", " << bw << ")";
+        ASSERT_EQ(Transpose_RowSize(bw - 1, m, bw), 0)
+            << "Transpose_RowSize(" << bw - 1 << ", " << m << ", " << bw << ")";
       }
       ASSERT_EQ(total, TableSize(m, bw)) << "rows of order " << m << " at bw " << bw;
     }
@@ -132,19 +143,23 @@ TEST(CosSizes, ClosedFormsEqualCountsFromTheRowRule) {
 TEST(CosPmlTableGen, WorkedExamplesToSixDecimals) {
   struct Case {
     int bw, m;
-    std::vector<double> table;     // by position, six decimals
-    std::vector<int> trans_from;   // the table position behind each transposed position
+    std::vector<double> table;    // by position, six decimals
+    std::vector<int> trans_from;  // the table position behind each transposed position
   };
   const Case cases[] = {
       {4, 1, {-2.449490, -3.872983, -3.436932, -4.050463}, {0, 2, 1, 3}},
-      {5, 2, {1.530931, -1.082532, 1.432055, -1.432055, 0.994369, 0.937500, -1.640625}, {0, 4, 2, 1, 5, 3, 6}},
+      {5,
+       2,
+       {1.530931, -1.082532, 1.432055, -1.432055, 0.994369, 0.937500, -1.640625},
+       {0, 4, 2, 1, 5, 3, 6}},
       {4, 0, {2.000000, 2.449490, 1.118034, 2.371708, 1.403122, 2.338536}, {0, 2, 1, 4, 3, 5}},
   };
   for (const Case &c : cases) {
     const Tables t = build(c.bw, c.m);
     ASSERT_EQ(t.table.size(), c.table.size());
     for (std::size_t i = 0; i < c.table.size(); ++i)
-      EXPECT_NEAR(t.table[i], c.table[i], 5e-7) << "CosPmlTableGen(" << c.bw << ", " << c.m << ") position " << i;
+      EXPECT_NEAR(t.table[i], c.table[i], 5e-7)
+          << "CosPmlTableGen(" << c.bw << ", " << c.m << ") position " << i;
     for (std::size_t i = 0; i < c.trans_from.size(); ++i)
       EXPECT_EQ(bits_of(t.trans[i]), bits_of(t.table[sz(c.trans_from[i])]))
           << "Transpose_CosPmlTableGen(" << c.bw << ", " << c.m << ") position " << i;
@@ -160,11 +175,13 @@ TEST(CosPmlTableGen, ClosedFormEntries) {
     // Order 0, degree 0: the constant P(0, 0) has the single coefficient
     // 2bw * P(0, 0) from the transform, scaled by P(0, 0) / sqrt(bw).
     const ld first = 2.0L * p00 * p00 * root;
-    EXPECT_LE(std::fabs(build(bw, 0).table[0] - first), eps_times(4) * first) << "CosPmlTableGen(" << bw << ", 0)[0]";
+    EXPECT_LE(std::fabs(build(bw, 0).table[0] - first), eps_times(4) * first)
+        << "CosPmlTableGen(" << bw << ", 0)[0]";
     if (bw >= 2) {
       // Order 1, degree 1: P(1, 1) / sin t = -sqrt(3/4) is constant.
       const ld want = -root * std::sqrt(0.75L) * 2.0L * p00;
-      EXPECT_LE(std::fabs(build(bw, 1).table[0] - want), eps_times(4) * -want) << "CosPmlTableGen(" << bw << ", 1)[0]";
+      EXPECT_LE(std::fabs(build(bw, 1).table[0] - want), eps_times(4) * -want)
+          << "CosPmlTableGen(" << bw << ", 1)[0]";
     }
   }
   const Tables one = build(1, 0);
@@ -196,7 +213,8 @@ TEST(CosPmlTableGen, AgreesWithExactCosineCoefficients) {
           }
         }
       }
-      EXPECT_LE(worst, tol) << "CosPmlTableGen(" << bw << ", " << m << ") worst at position " << worst_i;
+      EXPECT_LE(worst, tol) << "CosPmlTableGen(" << bw << ", " << m << ") worst at position "
+                            << worst_i;
     }
   }
 }
@@ -213,7 +231,8 @@ TEST(TransposeCosPmlTableGen, IsThePlainRegroupingForEveryOrder) {
       const std::vector<double> want = regroup(t.table, m, bw);
       ASSERT_EQ(want.size(), t.trans.size());
       const std::size_t at = first_bit_difference(t.trans.data(), want.data(), want.size());
-      ASSERT_EQ(at, want.size()) << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") position " << at;
+      ASSERT_EQ(at, want.size()) << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") position "
+                                 << at;
       if (m == bw - 1) {
         ASSERT_TRUE(same_bits(t.trans.data(), t.table.data(), t.table.size()))
             << "Transpose_CosPmlTableGen(" << bw << ", " << m << ") is not a copy";
@@ -229,7 +248,8 @@ TEST(CosPmlTableGen, ScratchContentsChangeNoBit) {
       const Tables clean = build(bw, m, 0);
       for (int fill : {1, 2}) {
         const Tables dirty = build(bw, m, fill);
-        const std::size_t at = first_bit_difference(clean.table.data(), dirty.table.data(), clean.table.size());
+        const std::size_t at =
+            first_bit_difference(clean.table.data(), dirty.table.data(), clean.table.size());
         EXPECT_EQ(at, clean.table.size()) << "CosPmlTableGen(" << bw << ", " << m
                                           << ") depends on scratch contents at position " << at;
       }

@@ -14,11 +14,13 @@
 
 namespace {
 
-using sphtrans_detail::PartialSums;
 using sphtrans_detail::partial_sums4;
 using sphtrans_detail::partial_sums4_unit;
+using sphtrans_detail::PartialSums;
 
-bool same_bits(double x, double y) { return sphtrans_test::bits_of(x) == sphtrans_test::bits_of(y); }
+bool same_bits(double x, double y) {
+  return sphtrans_test::bits_of(x) == sphtrans_test::bits_of(y);
+}
 
 TEST(Dot4, UnitStrideLanesMatchScalarScheme) {
   sphtrans_test::Random rng(20261221);
@@ -82,7 +84,8 @@ TEST(Dot4, SharedRowFormsMatchScalarDefinition) {
           for (double &v : row) v = wide();
           for (double &v : y) v = trial == 1 ? -0.0 : wide();
           if (trial == 2)  // cancellation inside every lane
-            for (int i = 0; i + 1 < n; i += 2) y[std::size_t(i + 1)] = -y[std::size_t(i)] * row[i] / row[i + 1];
+            for (int i = 0; i + 1 < n; i += 2)
+              y[std::size_t(i + 1)] = -y[std::size_t(i)] * row[i] / row[i + 1];
           const double *ys[sphtrans_detail::kMaxStreams];
           for (int s = 0; s < streams; ++s) ys[s] = y.data() + std::size_t(s) * (n + 1);
           PartialSums want[sphtrans_detail::kMaxStreams], got[sphtrans_detail::kMaxStreams];
@@ -135,8 +138,10 @@ TEST(Dot4, GroupingIsVisibleInTheRounding) {
     double plain = 0.0;
     for (double t : c.terms) plain = plain + t;
     ASSERT_EQ(plain, c.left_to_right) << "n = " << n;
-    EXPECT_EQ(partial_sums4(c.terms.data(), 1, ones.data(), 1, n).total(), c.four_sums) << "n = " << n;
-    EXPECT_EQ(partial_sums4_unit(c.terms.data(), ones.data(), n).total(), c.four_sums) << "n = " << n;
+    EXPECT_EQ(partial_sums4(c.terms.data(), 1, ones.data(), 1, n).total(), c.four_sums)
+        << "n = " << n;
+    EXPECT_EQ(partial_sums4_unit(c.terms.data(), ones.data(), n).total(), c.four_sums)
+        << "n = " << n;
   }
 }
 

@@ -109,12 +109,16 @@ Outcome run(Kind k, Inputs &s, const Placement &p) {
   double *ir = in.re.data(), *ii = in.im.data(), *orr = out.re.data(), *oi = out.im.data(),
          *sc = scratch.data();
   switch (k) {
-    case Kind::fst_fly: o.plans = run_fst_fly(bw, ir, ii, orr, oi, sc, 0, bw, s.weights.data()); break;
+    case Kind::fst_fly:
+      o.plans = run_fst_fly(bw, ir, ii, orr, oi, sc, 0, bw, s.weights.data());
+      break;
     case Kind::fst_memo:
       o.plans = run_fst_memo(bw, ir, ii, orr, oi, s.tables.table, sc, 0, bw, s.weights.data());
       break;
     case Kind::inv_fly: o.plans = run_inv_fly(bw, ir, ii, orr, oi, sc, 0, bw); break;
-    case Kind::inv_memo: o.plans = run_inv_memo(bw, ir, ii, orr, oi, s.tables.trans, sc, 0, bw); break;
+    case Kind::inv_memo:
+      o.plans = run_inv_memo(bw, ir, ii, orr, oi, s.tables.trans, sc, 0, bw);
+      break;
     case Kind::fzt_fly: o.plans = run_fzt_fly(bw, ir, ii, orr, oi, sc, 0, s.weights.data()); break;
     case Kind::fzt_memo:
       o.plans = run_fzt_memo(bw, ir, ii, orr, oi, s.order0_table.data(), sc, 0, s.weights.data());
@@ -151,11 +155,12 @@ std::string alignment_line(int bw, const Placement &p) {
   double *s = scratch.data();
   auto a = [](double *q) { return std::to_string(fftw_alignment_of(q)); };
   return "bw " + std::to_string(bw) + ", " + placement_name(p) + ": fftw_alignment_of samples " +
-         a(arrays.data()) + ", rows_re " + a(s) + ", rows_im " + a(s + ForwardFlyRegions::rows_im(bw)) +
-         ", forward kernel fly " + a(s + ForwardFlyRegions::kernel(bw)) + " memo " +
-         a(s + ForwardMemoRegions::kernel(bw)) + ", inverse kernel fly " +
-         a(s + InverseRegions::kernel_fly(bw)) + " memo " + a(s + InverseRegions::kernel_memo(bw)) +
-         ", synth_re " + a(s + InverseRegions::synth_re(bw)) + ", zonal kernel fly " +
+         a(arrays.data()) + ", rows_re " + a(s) + ", rows_im " +
+         a(s + ForwardFlyRegions::rows_im(bw)) + ", forward kernel fly " +
+         a(s + ForwardFlyRegions::kernel(bw)) + " memo " + a(s + ForwardMemoRegions::kernel(bw)) +
+         ", inverse kernel fly " + a(s + InverseRegions::kernel_fly(bw)) + " memo " +
+         a(s + InverseRegions::kernel_memo(bw)) + ", synth_re " +
+         a(s + InverseRegions::synth_re(bw)) + ", zonal kernel fly " +
          a(s + ZonalRegions::kernel_fly(bw)) + " memo " + a(s + ZonalRegions::kernel_memo(bw));
 }
 
@@ -178,8 +183,9 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
       const Worst wr = worst_difference(o.re, ref.re, n), wi = worst_difference(o.im, ref.im, n);
       EXPECT_TRUE(wr.finite && wi.finite && std::max(wr.err, wi.err) <= kPlacementTol * bw * scale)
           << name(k) << "(bw=" << bw << ", " << placement_name(p)
-          << ") differs from the aligned placement by " << std::max(wr.err, wi.err) << " (largest output "
-          << scale << ") at index " << (wr.err > wi.err ? wr.index : wi.index);
+          << ") differs from the aligned placement by " << std::max(wr.err, wi.err)
+          << " (largest output " << scale << ") at index "
+          << (wr.err > wi.err ? wr.index : wi.index);
       const std::string other_plans = plan_differences(o.plans, ref.plans);
       char buf[160];
       std::snprintf(buf, sizeof buf, " [%s] %s%s, %.1f eps", placement_name(p).c_str(),
@@ -215,15 +221,17 @@ TEST_P(FftwPlacementBits, SamePlansGiveTheSameBits) {
       continue;
     }
     EXPECT_TRUE(same_outputs(o, ref)) << name(k) << "(bw=" << bw << ", " << placement_name(p)
-                                   << ") ran the aligned placement's plans but gave other bits";
+                                      << ") ran the aligned placement's plans but gave other bits";
   }
   if (!not_compared.empty())
-    GTEST_SKIP() << name(k) << "(bw=" << bw << ") not compared bit for bit with the aligned placement where "
+    GTEST_SKIP() << name(k) << "(bw=" << bw
+                 << ") not compared bit for bit with the aligned placement where "
                  << "FFTW chose other plans:" << not_compared;
 }
 
 INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacementBits,
-                         ::testing::Combine(::testing::ValuesIn(kPlacementBandwidths), ::testing::ValuesIn(kKinds)),
+                         ::testing::Combine(::testing::ValuesIn(kPlacementBandwidths),
+                                            ::testing::ValuesIn(kKinds)),
                          [](const ::testing::TestParamInfo<std::tuple<int, Kind>> &param) {
                            return std::string(name(std::get<1>(param.param))) + "_bw" +
                                   std::to_string(std::get<0>(param.param));

@@ -63,13 +63,14 @@ std::string platform_difference() {
   if (libc != p.libc) why += "C library " + libc + " (recorded with " + p.libc + "); ";
   if (std::string(fftw_version) != p.fftw)
     why += std::string(fftw_version) + " (recorded with " + p.fftw + "); ";
-  if (cpu_features() != p.cpu) why += "processor features '" + cpu_features() + "' (recorded with '" + p.cpu + "'); ";
+  if (cpu_features() != p.cpu)
+    why += "processor features '" + cpu_features() + "' (recorded with '" + p.cpu + "'); ";
   return why;
 }
 
-#define SKIP_OFF_THE_RECORDED_PLATFORM()                                                            \
-  do {                                                                                              \
-    const std::string why = platform_difference();                                                  \
+#define SKIP_OFF_THE_RECORDED_PLATFORM()                                                          \
+  do {                                                                                            \
+    const std::string why = platform_difference();                                                \
     if (!why.empty()) GTEST_SKIP() << "bits recorded on another platform, not compared: " << why; \
   } while (0)
 
@@ -87,7 +88,8 @@ ld an_exact(int m, int l) {
   return std::sqrt(ld(2 * l + 1) * ld(2 * l + 3) / (ld(l + 1 - m) * ld(l + 1 + m)));
 }
 ld cn_exact(int m, int l) {
-  return -std::sqrt(ld(2 * l + 3) * ld(l - m) * ld(l + m) / (ld(2 * l - 1) * ld(l + 1 - m) * ld(l + 1 + m)));
+  return -std::sqrt(ld(2 * l + 3) * ld(l - m) * ld(l + m) /
+                    (ld(2 * l - 1) * ld(l + 1 - m) * ld(l + 1 + m)));
 }
 
 // Square roots and quotients only: the same bits on every IEEE platform.
@@ -106,9 +108,11 @@ TEST(GoldenValues, RecurrenceCoefficients) {
       EXPECT_EQ(g.cn, 0.0) << "golden L2_cn(" << g.m << ", " << g.l << ")";
     }
     EXPECT_EQ(bits_of(L2_an(g.m, g.l)), bits_of(g.an))
-        << "L2_an(" << g.m << ", " << g.l << ") = " << hex(L2_an(g.m, g.l)) << ", golden " << hex(g.an);
+        << "L2_an(" << g.m << ", " << g.l << ") = " << hex(L2_an(g.m, g.l)) << ", golden "
+        << hex(g.an);
     EXPECT_EQ(bits_of(L2_cn(g.m, g.l)), bits_of(g.cn))
-        << "L2_cn(" << g.m << ", " << g.l << ") = " << hex(L2_cn(g.m, g.l)) << ", golden " << hex(g.cn);
+        << "L2_cn(" << g.m << ", " << g.l << ") = " << hex(L2_cn(g.m, g.l)) << ", golden "
+        << hex(g.cn);
   }
   report("golden L2_an, L2_cn: at most " + std::to_string(worst) + " ulp from the exact values");
 }
@@ -128,7 +132,8 @@ TEST(GoldenValues, WeightsOfBandwidthEight) {
     // A few units more for the sum of bw terms and the products.
     const double allowance = 4.0 + double(sines * a / std::sin(a));
     const double e = ulps(golden::kWeightsBw8[i], exact, exact);
-    EXPECT_LE(e, allowance) << "golden makeweights(8)[" << i << "] = " << hex(golden::kWeightsBw8[i]);
+    EXPECT_LE(e, allowance) << "golden makeweights(8)[" << i
+                            << "] = " << hex(golden::kWeightsBw8[i]);
     worst = std::max(worst, e / allowance);
   }
   report("golden makeweights(8): at most " + std::to_string(worst) +
@@ -146,12 +151,14 @@ TEST(GoldenValues, WeightsOfBandwidthEight) {
 TEST(GoldenValues, StartingFunctionPmm) {
   double worst = 0;
   for (const golden::Pmm &g : golden::kPmm) {
-    const ld exact = sphtrans_ref::legendre_column_xs(g.m, g.m, std::cos(ld(g.theta)), std::sin(ld(g.theta)))[0];
+    const ld exact =
+        sphtrans_ref::legendre_column_xs(g.m, g.m, std::cos(ld(g.theta)), std::sin(ld(g.theta)))[0];
     // The sine's rounding, up to half a unit, is raised to the m-th power;
     // the factor takes about 2m rounded steps, whose errors partly cancel.
     const double allowance = 4.0 + 0.75 * g.m;
     const double e = ulps(g.value, exact, std::fabs(exact));
-    EXPECT_LE(e, allowance) << "golden Pmm_L2(" << g.m << ") at " << hex(g.theta) << " = " << hex(g.value);
+    EXPECT_LE(e, allowance) << "golden Pmm_L2(" << g.m << ") at " << hex(g.theta) << " = "
+                            << hex(g.value);
     worst = std::max(worst, e / allowance);
   }
   report("golden Pmm_L2: at most " + std::to_string(worst) + " of the allowance 4 + 3m/4 ulp");
@@ -161,7 +168,8 @@ TEST(GoldenValues, StartingFunctionPmm) {
     double theta = g.theta, value = 0.0;
     Pmm_L2(g.m, &theta, 1, &value);
     EXPECT_EQ(bits_of(value), bits_of(g.value))
-        << "Pmm_L2(" << g.m << ") at " << hex(g.theta) << " = " << hex(value) << ", golden " << hex(g.value);
+        << "Pmm_L2(" << g.m << ") at " << hex(g.theta) << " = " << hex(value) << ", golden "
+        << hex(g.value);
   }
 }
 
@@ -183,18 +191,21 @@ TEST(GoldenValues, CosineTablesOfBandwidthEight) {
       for (ld &e : exact) e *= sphtrans_ref::kP00 / std::sqrt(0.5L);
     double worst = 0;
     for (int l = t.m; l < bw; ++l) {
-      const std::size_t a = std::size_t(NewTableOffset(t.m, l)), b = std::size_t(NewTableOffset(t.m, l + 1));
+      const std::size_t a = std::size_t(NewTableOffset(t.m, l)),
+                        b = std::size_t(NewTableOffset(t.m, l + 1));
       const ld row_max = max_abs(exact.data() + a, b - a);
       for (std::size_t i = a; i < b; ++i) {
         // Each degree step rounds its two coefficients and four operations;
         // the transform and the scaling a few more.
         const double allowance = 4.0 + 2.0 * (l - t.m);
         const double e = ulps(t.entries[i], exact[i], row_max);
-        EXPECT_LE(e, allowance) << "golden CosPmlTableGen(8, " << t.m << ")[" << i << "] = " << hex(t.entries[i]);
+        EXPECT_LE(e, allowance) << "golden CosPmlTableGen(8, " << t.m << ")[" << i
+                                << "] = " << hex(t.entries[i]);
         worst = std::max(worst, e / allowance);
       }
     }
-    report("golden CosPmlTableGen(8, " + std::to_string(t.m) + "): at most " + std::to_string(worst) +
+    report("golden CosPmlTableGen(8, " + std::to_string(t.m) + "): at most " +
+           std::to_string(worst) +
            " of the allowance 4 + 2(l - m) ulp of the row's largest entry from the exact "
            "coefficients at the library's node cosines");
   }
@@ -232,8 +243,8 @@ struct Recorded {
 
 std::string row(const Recorded &r) {
   char text[128];
-  std::snprintf(text, sizeof text, "    {\"%s\", %d, %d, %d, 0x%016llxULL},", r.function, r.bw, r.real_data,
-                r.first_naive_order, static_cast<unsigned long long>(r.hash));
+  std::snprintf(text, sizeof text, "    {\"%s\", %d, %d, %d, 0x%016llxULL},", r.function, r.bw,
+                r.real_data, r.first_naive_order, static_cast<unsigned long long>(r.hash));
   return text;
 }
 
@@ -672,7 +683,8 @@ std::vector<Recorded> hashes_of(int bw) {
   Random rng(0x601DE000u + unsigned(bw));
   Grid grid(bw), signal(bw), filter(bw);
   Coeffs coeffs(bw);
-  for (GuardedBuffer *b : {&grid.re, &grid.im, &coeffs.re, &coeffs.im, &signal.re, &filter.re, &filter.im})
+  for (GuardedBuffer *b :
+       {&grid.re, &grid.im, &coeffs.re, &coeffs.im, &signal.re, &filter.re, &filter.im})
     for (double &x : *b) x = rng.uniform();
   signal.im.fill(0.0);
 
@@ -684,7 +696,8 @@ std::vector<Recorded> hashes_of(int bw) {
       for (Variant v : variants) {
         Grid samples(bw);
         samples.fill(std::nan(""));
-        h.inverse(v, coeffs.re.data(), coeffs.im.data(), samples.re.data(), samples.im.data(), real_data);
+        h.inverse(v, coeffs.re.data(), coeffs.im.data(), samples.re.data(), samples.im.data(),
+                  real_data);
         out.push_back({inverse_name(v), bw, real_data, fno, hash_of(samples)});
         Coeffs c(bw);
         c.fill(std::nan(""));
@@ -706,11 +719,11 @@ std::vector<Recorded> hashes_of(int bw) {
       Pair z(sz(bw));
       z.fill(std::nan(""));
       if (fly)
-        run_fzt_fly(bw, grid.re.data(), grid.im.data(), z.re.data(), z.im.data(), scratch.data(), real_data,
-                    weights.data());
+        run_fzt_fly(bw, grid.re.data(), grid.im.data(), z.re.data(), z.im.data(), scratch.data(),
+                    real_data, weights.data());
       else
-        run_fzt_memo(bw, grid.re.data(), grid.im.data(), z.re.data(), z.im.data(), table.data(), scratch.data(),
-                     real_data, weights.data());
+        run_fzt_memo(bw, grid.re.data(), grid.im.data(), z.re.data(), z.im.data(), table.data(),
+                     scratch.data(), real_data, weights.data());
       out.push_back({fly ? "FZT_semi_fly" : "FZT_semi_memo", bw, real_data, bw, hash_of(z)});
     }
 
@@ -720,11 +733,13 @@ std::vector<Recorded> hashes_of(int bw) {
     scratch.fill_nan();
     Grid result(bw);
     result.fill(std::nan(""));
-    (fly ? Conv2Sphere_semi_fly : Conv2Sphere_semi_memo)(signal.re.data(), signal.im.data(), filter.re.data(),
-                                                         filter.im.data(), result.re.data(), result.im.data(),
-                                                         bw, scratch.data());
-    EXPECT_TRUE(scratch.guards_intact()) << "convolution, bw " << bw << ": " << scratch.guard_damage();
-    out.push_back({fly ? "Conv2Sphere_semi_fly" : "Conv2Sphere_semi_memo", bw, 1, bw, hash_of(result)});
+    (fly ? Conv2Sphere_semi_fly : Conv2Sphere_semi_memo)(
+        signal.re.data(), signal.im.data(), filter.re.data(), filter.im.data(), result.re.data(),
+        result.im.data(), bw, scratch.data());
+    EXPECT_TRUE(scratch.guards_intact())
+        << "convolution, bw " << bw << ": " << scratch.guard_damage();
+    out.push_back(
+        {fly ? "Conv2Sphere_semi_fly" : "Conv2Sphere_semi_memo", bw, 1, bw, hash_of(result)});
   }
   return out;
 }
@@ -759,6 +774,7 @@ TEST_P(GoldenHashes, OutputBitsAreTheRecordedOnes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bandwidths, GoldenHashes, ::testing::Values(1, 2, 3, 5, 8, 9, 13, 16, 17, 21, 31, 32, 33, 64));
+INSTANTIATE_TEST_SUITE_P(Bandwidths, GoldenHashes,
+                         ::testing::Values(1, 2, 3, 5, 8, 9, 13, 16, 17, 21, 31, 32, 33, 64));
 
 }  // namespace

@@ -51,13 +51,15 @@ TEST(Tesserindex, LayoutOrderGivesEveryPositionInTurn) {
 TEST(Tesserindex, WorkedExamples) {
   const Slot bw3[] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}, {-2, 2}, {-1, 1}, {-1, 2}};
   for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(tesserindex(bw3[i].m, bw3[i].l, 3), i) << "tesserindex(" << bw3[i].m << ", " << bw3[i].l << ", 3)";
+    EXPECT_EQ(tesserindex(bw3[i].m, bw3[i].l, 3), i)
+        << "tesserindex(" << bw3[i].m << ", " << bw3[i].l << ", 3)";
   struct Block {
     int m, start;
   };
   const Block bw4[] = {{0, 0}, {1, 4}, {2, 7}, {3, 9}, {-3, 10}, {-2, 11}, {-1, 13}};
   for (const Block &b : bw4)
-    EXPECT_EQ(tesserindex(b.m, std::abs(b.m), 4), b.start) << "block of order " << b.m << " at bw 4";
+    EXPECT_EQ(tesserindex(b.m, std::abs(b.m), 4), b.start)
+        << "block of order " << b.m << " at bw 4";
   EXPECT_EQ(tesserindex(-1, 2, 4), 14);
   EXPECT_EQ(tesserindex(-1, 3, 4), 15);
 }
@@ -71,15 +73,17 @@ struct Product {
 };
 
 // TransMult into NaN-filled guarded outputs; the inputs must stay as they were.
-Product trans_mult(std::vector<double> sig_re, std::vector<double> sig_im, std::vector<double> filt_re,
-                   std::vector<double> filt_im, int bw) {
+Product trans_mult(std::vector<double> sig_re, std::vector<double> sig_im,
+                   std::vector<double> filt_re, std::vector<double> filt_im, int bw) {
   GuardedBuffer re(sz(bw * bw)), im(sz(bw * bw));
   re.fill_nan();
   im.fill_nan();
   const auto a = sig_re, b = sig_im, c = filt_re, d = filt_im;
   TransMult(sig_re.data(), sig_im.data(), filt_re.data(), filt_im.data(), re.data(), im.data(), bw);
-  EXPECT_TRUE(same_bits(a.data(), sig_re.data(), a.size()) && same_bits(b.data(), sig_im.data(), b.size()) &&
-              same_bits(c.data(), filt_re.data(), c.size()) && same_bits(d.data(), filt_im.data(), d.size()))
+  EXPECT_TRUE(same_bits(a.data(), sig_re.data(), a.size()) &&
+              same_bits(b.data(), sig_im.data(), b.size()) &&
+              same_bits(c.data(), filt_re.data(), c.size()) &&
+              same_bits(d.data(), filt_im.data(), d.size()))
       << "TransMult(bw=" << bw << ") changed an input";
   EXPECT_TRUE(re.guards_intact() && im.guards_intact())
       << "TransMult(bw=" << bw << ") " << re.guard_damage() << im.guard_damage();
@@ -91,14 +95,16 @@ TEST(TransMult, BandwidthOne) {
   const double c = std::sqrt(kFourPi);
   // h f = (6, -2) exactly; only the degree factor rounds.
   EXPECT_EQ(bits_of(p.re[0]), bits_of(c * 6.0)) << "TransMult(bw=1) real part " << hex(p.re[0]);
-  EXPECT_EQ(bits_of(p.im[0]), bits_of(c * -2.0)) << "TransMult(bw=1) imaginary part " << hex(p.im[0]);
+  EXPECT_EQ(bits_of(p.im[0]), bits_of(c * -2.0))
+      << "TransMult(bw=1) imaginary part " << hex(p.im[0]);
 }
 
 TEST(TransMult, AgreesWithDirectProduct) {
   Random rng(13);
   for (int bw : {1, 2, 3, 4, 5, 8, 16, 17, 64}) {
     const std::size_t n = sz(bw * bw);
-    const std::vector<double> sr = rng.vector(n), si = rng.vector(n), fr = rng.vector(sz(bw)), fi = rng.vector(sz(bw));
+    const std::vector<double> sr = rng.vector(n), si = rng.vector(n), fr = rng.vector(sz(bw)),
+                              fi = rng.vector(sz(bw));
     const Product p = trans_mult(sr, si, fr, fi, bw);
     const std::vector<Slot> slots = layout(bw);
     for (std::size_t i = 0; i < n; ++i) {
@@ -107,12 +113,15 @@ TEST(TransMult, AgreesWithDirectProduct) {
       const long double h_re = fr[sz(l)], h_im = fi[sz(l)];
       const long double want_re = c * (h_re * sr[i] - h_im * si[i]);
       const long double want_im = c * (h_re * si[i] + h_im * sr[i]);
-      const long double size = c * (std::fabs(h_re) + std::fabs(h_im)) * (std::fabs(sr[i]) + std::fabs(si[i]));
+      const long double size =
+          c * (std::fabs(h_re) + std::fabs(h_im)) * (std::fabs(sr[i]) + std::fabs(si[i]));
       // Two products and a sum, then the factor with its own three roundings.
       ASSERT_LE(std::fabs(p.re[i] - want_re), eps_times(4) * size)
-          << "TransMult(bw=" << bw << ") real part at " << i << " (m=" << slots[i].m << ", l=" << l << ")";
+          << "TransMult(bw=" << bw << ") real part at " << i << " (m=" << slots[i].m << ", l=" << l
+          << ")";
       ASSERT_LE(std::fabs(p.im[i] - want_im), eps_times(4) * size)
-          << "TransMult(bw=" << bw << ") imaginary part at " << i << " (m=" << slots[i].m << ", l=" << l << ")";
+          << "TransMult(bw=" << bw << ") imaginary part at " << i << " (m=" << slots[i].m
+          << ", l=" << l << ")";
     }
   }
 }
@@ -126,8 +135,10 @@ TEST(TransMult, IdentityFilterReturnsTheSignal) {
     const std::vector<double> sr = rng.vector(n), si = rng.vector(n);
     const Product p = trans_mult(sr, si, fr, fi, bw);
     const Worst re = worst_difference(p.re, sr, n), im = worst_difference(p.im, si, n);
-    EXPECT_LE(re.err, eps_times(8)) << "TransMult(bw=" << bw << ") identity filter, real part at " << re.index;
-    EXPECT_LE(im.err, eps_times(8)) << "TransMult(bw=" << bw << ") identity filter, imaginary part at " << im.index;
+    EXPECT_LE(re.err, eps_times(8))
+        << "TransMult(bw=" << bw << ") identity filter, real part at " << re.index;
+    EXPECT_LE(im.err, eps_times(8))
+        << "TransMult(bw=" << bw << ") identity filter, imaginary part at " << im.index;
   }
 }
 
@@ -157,17 +168,21 @@ TEST(TransMult, RealFilterKeepsPartsApartAndRealDataSymmetry) {
         const double sign = m % 2 ? -1.0 : 1.0;
         // Same filter entry and factor for both orders: equal up to sign (a
         // zero product may differ in the sign of its zero).
-        EXPECT_EQ(p.re[neg], sign * p.re[pos]) << "TransMult(bw=" << bw << ") symmetry, real part, m=" << m << " l=" << l;
-        EXPECT_EQ(p.im[neg], -sign * p.im[pos]) << "TransMult(bw=" << bw << ") symmetry, imaginary part, m=" << m << " l=" << l;
+        EXPECT_EQ(p.re[neg], sign * p.re[pos])
+            << "TransMult(bw=" << bw << ") symmetry, real part, m=" << m << " l=" << l;
+        EXPECT_EQ(p.im[neg], -sign * p.im[pos])
+            << "TransMult(bw=" << bw << ") symmetry, imaginary part, m=" << m << " l=" << l;
       }
 
     // With filt_im zero the real product depends on sig_re alone and the
     // imaginary one on sig_im alone.
     const std::vector<double> other_im = rng.vector(n), other_re = rng.vector(n);
-    const Product q = trans_mult(sr, other_im, fr, fi, bw), r = trans_mult(other_re, si, fr, fi, bw);
+    const Product q = trans_mult(sr, other_im, fr, fi, bw),
+                  r = trans_mult(other_re, si, fr, fi, bw);
     for (std::size_t i = 0; i < n; ++i) {
       EXPECT_EQ(q.re[i], p.re[i]) << "TransMult(bw=" << bw << ") real part read sig_im at " << i;
-      EXPECT_EQ(r.im[i], p.im[i]) << "TransMult(bw=" << bw << ") imaginary part read sig_re at " << i;
+      EXPECT_EQ(r.im[i], p.im[i]) << "TransMult(bw=" << bw << ") imaginary part read sig_re at "
+                                  << i;
     }
   }
 }

@@ -69,8 +69,8 @@ Outcome capped_call(const Variant &v, int bw, rlim_t headroom, bool capped, doub
       const rlimit limit{cap, cap};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     }
-    v.conv(signal_re.data(), signal_im.data(), filter_re.data(), filter_im.data(),
-           result_re.data(), result_im.data(), bw, scratch.data());
+    v.conv(signal_re.data(), signal_im.data(), filter_re.data(), filter_im.data(), result_re.data(),
+           result_im.data(), bw, scratch.data());
     std::memcpy(shared, result_re.data(), n * sizeof(double));
     std::memcpy(shared + n, result_im.data(), n * sizeof(double));
     _exit(0);

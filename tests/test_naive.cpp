@@ -31,7 +31,8 @@ std::vector<double> pml_table(int bw, int m, int scratch_fill = 0) {
   if (scratch_fill == 2) scratch.fill_garbage(500 + sz(bw * 64 + m));
   PmlTableGen(bw, m, table.data(), scratch.data());
   EXPECT_TRUE(table.guards_intact() && scratch.guards_intact())
-      << "PmlTableGen(" << bw << ", " << m << ") " << table.guard_damage() << scratch.guard_damage();
+      << "PmlTableGen(" << bw << ", " << m << ") " << table.guard_damage()
+      << scratch.guard_damage();
   return table.snapshot();
 }
 
@@ -43,29 +44,36 @@ std::vector<double> weights_of(int bw) {
 
 // Naive_AnalysisX with a NaN-filled guarded result and a guarded scratch of
 // 2bw, checking that data, weights and table stay as they were.
-std::vector<double> naive_analysis(int bw, int m, std::vector<double> data, std::vector<double> weights,
-                                   std::vector<double> table, int scratch_fill = 0) {
+std::vector<double> naive_analysis(int bw, int m, std::vector<double> data,
+                                   std::vector<double> weights, std::vector<double> table,
+                                   int scratch_fill = 0) {
   GuardedBuffer result(sz(bw - m)), scratch(sz(2 * bw));
   result.fill_nan();
   if (scratch_fill == 0) scratch.fill(0.0);
   if (scratch_fill == 1) scratch.fill_garbage(900 + sz(m));
   const auto d0 = data, w0 = weights, t0 = table;
   Naive_AnalysisX(data.data(), bw, m, weights.data(), result.data(), table.data(), scratch.data());
-  EXPECT_TRUE(same_bits(data.data(), d0.data(), d0.size()) && same_bits(weights.data(), w0.data(), w0.size()) && same_bits(table.data(), t0.data(), t0.size()))
+  EXPECT_TRUE(same_bits(data.data(), d0.data(), d0.size()) &&
+              same_bits(weights.data(), w0.data(), w0.size()) &&
+              same_bits(table.data(), t0.data(), t0.size()))
       << "Naive_AnalysisX(bw=" << bw << ", m=" << m << ") changed an input";
   EXPECT_TRUE(result.guards_intact() && scratch.guards_intact())
-      << "Naive_AnalysisX(bw=" << bw << ", m=" << m << ") " << result.guard_damage() << scratch.guard_damage();
+      << "Naive_AnalysisX(bw=" << bw << ", m=" << m << ") " << result.guard_damage()
+      << scratch.guard_damage();
   return result.snapshot();
 }
 
-std::vector<double> naive_synthesis(int bw, int m, std::vector<double> coeffs, std::vector<double> table) {
+std::vector<double> naive_synthesis(int bw, int m, std::vector<double> coeffs,
+                                    std::vector<double> table) {
   GuardedBuffer result(sz(2 * bw));
   result.fill_nan();
   const auto c0 = coeffs, t0 = table;
   Naive_SynthesizeX(coeffs.data(), bw, m, result.data(), table.data());
-  EXPECT_TRUE(same_bits(coeffs.data(), c0.data(), c0.size()) && same_bits(table.data(), t0.data(), t0.size()))
+  EXPECT_TRUE(same_bits(coeffs.data(), c0.data(), c0.size()) &&
+              same_bits(table.data(), t0.data(), t0.size()))
       << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") changed an input";
-  EXPECT_TRUE(result.guards_intact()) << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") " << result.guard_damage();
+  EXPECT_TRUE(result.guards_intact())
+      << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") " << result.guard_damage();
   return result.snapshot();
 }
 
@@ -73,17 +81,21 @@ std::vector<double> naive_synthesis(int bw, int m, std::vector<double> coeffs, s
 
 TEST(PmlTableGen, WorkedExampleAndClosedForms) {
   const std::vector<double> order0 = pml_table(2, 0), order1 = pml_table(2, 1);
-  const double want0[] = {0.707107, 0.707107, 0.707107, 0.707107, 1.131517, 0.468690, -0.468690, -1.131517};
+  const double want0[] = {0.707107, 0.707107, 0.707107,  0.707107,
+                          1.131517, 0.468690, -0.468690, -1.131517};
   const double want1[] = {-0.331414, -0.800103, -0.800103, -0.331414};
-  for (int i = 0; i < 8; ++i) EXPECT_NEAR(order0[sz(i)], want0[i], 5e-7) << "PmlTableGen(2, 0)[" << i << "]";
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(order1[sz(i)], want1[i], 5e-7) << "PmlTableGen(2, 1)[" << i << "]";
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(order0[sz(i)], want0[i], 5e-7) << "PmlTableGen(2, 0)[" << i << "]";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(order1[sz(i)], want1[i], 5e-7) << "PmlTableGen(2, 1)[" << i << "]";
 
   for (int bw : {1, 2, 3, 8, 17, 64}) {
     std::vector<double> theta(sz(2 * bw));
     ArcCosEvalPts(2 * bw, theta.data());
     const std::vector<double> t0 = pml_table(bw, 0);
     for (int j = 0; j < 2 * bw; ++j)
-      EXPECT_EQ(bits_of(t0[sz(j)]), kP00Bits) << "PmlTableGen(" << bw << ", 0) degree 0 at j = " << j;
+      EXPECT_EQ(bits_of(t0[sz(j)]), kP00Bits)
+          << "PmlTableGen(" << bw << ", 0) degree 0 at j = " << j;
     if (bw < 2) continue;
     const std::vector<double> t1 = pml_table(bw, 1);
     for (int j = 0; j < 2 * bw; ++j) {
@@ -92,8 +104,10 @@ TEST(PmlTableGen, WorkedExampleAndClosedForms) {
       const ld t = ld(theta[sz(j)]);
       const ld p10 = std::sqrt(1.5L) * std::cos(t) * sphtrans_ref::kP00 * std::sqrt(2.0L);
       const ld p11 = -std::sqrt(0.75L) * std::sin(t);
-      EXPECT_LE(std::fabs(t0[sz(2 * bw + j)] - p10), eps_times(4)) << "PmlTableGen(" << bw << ", 0) degree 1 at j = " << j;
-      EXPECT_LE(std::fabs(t1[sz(j)] - p11), eps_times(4)) << "PmlTableGen(" << bw << ", 1) degree 1 at j = " << j;
+      EXPECT_LE(std::fabs(t0[sz(2 * bw + j)] - p10), eps_times(4))
+          << "PmlTableGen(" << bw << ", 0) degree 1 at j = " << j;
+      EXPECT_LE(std::fabs(t1[sz(j)] - p11), eps_times(4))
+          << "PmlTableGen(" << bw << ", 1) degree 1 at j = " << j;
     }
   }
 }
@@ -107,18 +121,23 @@ TEST(PmlTableGen, AgreesWithReferenceForEveryOrder) {
     for (int m = 0; m < bw; ++m) {
       const std::vector<double> table = pml_table(bw, m);
       ref.clear();
-      for (int j = 0; j < 2 * bw; ++j) ref.push_back(sphtrans_ref::legendre_column_xs(m, bw - 1, std::cos(theta[sz(j)]), std::sin(theta[sz(j)])));
+      for (int j = 0; j < 2 * bw; ++j)
+        ref.push_back(sphtrans_ref::legendre_column_xs(m, bw - 1, std::cos(theta[sz(j)]),
+                                                       std::sin(theta[sz(j)])));
       // Measured against the largest value of the row.
       const double tol = eps_times(8.0 * (bw + m) + 16);
       for (int l = m; l < bw; ++l) {
         ld row_max = 0.0L;
-        for (int j = 0; j < 2 * bw; ++j) row_max = std::fmax(row_max, std::fabs(ref[sz(j)][sz(l - m)]));
+        for (int j = 0; j < 2 * bw; ++j)
+          row_max = std::fmax(row_max, std::fabs(ref[sz(j)][sz(l - m)]));
         Worst w;
         for (int j = 0; j < 2 * bw; ++j) {
-          const double e = double(std::fabs(ld(table[sz(2 * bw * (l - m) + j)]) - ref[sz(j)][sz(l - m)]) / row_max);
+          const double e = double(
+              std::fabs(ld(table[sz(2 * bw * (l - m) + j)]) - ref[sz(j)][sz(l - m)]) / row_max);
           if (!(e <= w.err)) w = {e, sz(j)};
         }
-        ASSERT_LE(w.err, tol) << "PmlTableGen(" << bw << ", " << m << ") degree " << l << " at j = " << w.index;
+        ASSERT_LE(w.err, tol) << "PmlTableGen(" << bw << ", " << m << ") degree " << l
+                              << " at j = " << w.index;
       }
     }
   }
@@ -137,7 +156,8 @@ TEST(PmlTableGen, RowsAreBitForBitTheDegreeValuesOfPEval) {
         std::vector<double> unit(sz(bw - m), 0.0);
         unit[sz(k)] = 1.0;
         P_eval(m, unit.data(), theta.data(), result.data(), scratch.data(), bw);
-        const std::size_t at = first_bit_difference(result.data(), table.data() + 2 * bw * k, sz(2 * bw));
+        const std::size_t at =
+            first_bit_difference(result.data(), table.data() + 2 * bw * k, sz(2 * bw));
         ASSERT_EQ(at, sz(2 * bw)) << "PmlTableGen(" << bw << ", " << m << ") row " << k
                                   << " differs from P_eval(e_" << k << ") at j = " << at;
       }
@@ -152,7 +172,8 @@ TEST(PmlTableGen, ScratchContentsChangeNoBit) {
       for (int fill : {1, 2}) {
         const std::vector<double> dirty = pml_table(bw, m, fill);
         const std::size_t at = first_bit_difference(clean.data(), dirty.data(), clean.size());
-        EXPECT_EQ(at, clean.size()) << "PmlTableGen(" << bw << ", " << m << ") depends on scratch at " << at;
+        EXPECT_EQ(at, clean.size())
+            << "PmlTableGen(" << bw << ", " << m << ") depends on scratch at " << at;
       }
     }
 }
@@ -170,25 +191,27 @@ TEST(NaiveTransforms, OrthonormalRowsAndRoundTrip) {
     for (int m = 0; m < bw; ++m) {
       const std::vector<double> table = pml_table(bw, m);
       for (int lp = m; lp < bw; ++lp) {
-        const std::vector<double> row(table.begin() + 2 * bw * (lp - m), table.begin() + 2 * bw * (lp - m + 1));
+        const std::vector<double> row(table.begin() + 2 * bw * (lp - m),
+                                      table.begin() + 2 * bw * (lp - m + 1));
         const std::vector<double> got = naive_analysis(bw, m, row, weights, table);
         for (int l = m; l < bw; ++l) {
           const double e = std::fabs(got[sz(l - m)] - (l == lp ? 1.0 : 0.0));
           worst_ortho = std::fmax(worst_ortho, e);
-          ASSERT_LE(e, ortho_tol) << "Naive_AnalysisX(bw=" << bw << ", m=" << m << ") of degree " << lp
-                              << " gives " << got[sz(l - m)] << " at degree " << l;
+          ASSERT_LE(e, ortho_tol) << "Naive_AnalysisX(bw=" << bw << ", m=" << m << ") of degree "
+                                  << lp << " gives " << got[sz(l - m)] << " at degree " << l;
         }
       }
       const std::vector<double> coeffs = rng.vector(sz(bw - m));
-      const std::vector<double> back = naive_analysis(bw, m, naive_synthesis(bw, m, coeffs, table), weights, table);
+      const std::vector<double> back =
+          naive_analysis(bw, m, naive_synthesis(bw, m, coeffs, table), weights, table);
       const Worst w = worst_difference(back, coeffs, coeffs.size());
       worst_trip = std::fmax(worst_trip, w.err);
       EXPECT_LE(w.err, trip_tol) << "Naive_AnalysisX(Naive_SynthesizeX(c)) bw=" << bw << " m=" << m
-                                << " worst at degree " << m + int(w.index);
+                                 << " worst at degree " << m + int(w.index);
     }
     ::testing::Test::RecordProperty("naive_bw" + std::to_string(bw),
-                                    "orthonormality " + std::to_string(worst_ortho) + ", round trip " +
-                                        std::to_string(worst_trip));
+                                    "orthonormality " + std::to_string(worst_ortho) +
+                                        ", round trip " + std::to_string(worst_trip));
   }
 }
 
@@ -222,15 +245,18 @@ TEST(NaiveTransforms, AgreeWithSeminaiveKernels) {
       const std::vector<double> y_naive = naive_synthesis(bw, m, coeffs, table);
 
       std::vector<ld> scale;
-      const std::vector<ld> qa = sphtrans_ref::quadrature(m, bw, data.data(), weights.data(), at_samples.data(), &scale);
-      const std::vector<ld> qe = sphtrans_ref::quadrature(m, bw, data.data(), weights.data(), at_exact.data());
+      const std::vector<ld> qa =
+          sphtrans_ref::quadrature(m, bw, data.data(), weights.data(), at_samples.data(), &scale);
+      const std::vector<ld> qe =
+          sphtrans_ref::quadrature(m, bw, data.data(), weights.data(), at_exact.data());
       Worst a;
       for (int i = 0; i < bw - m; ++i) {
-        const ld e = std::fabs((ld(a_naive[sz(i)]) - ld(a_semi[sz(i)])) - (qa[sz(i)] - qe[sz(i)])) / scale[sz(i)];
+        const ld e = std::fabs((ld(a_naive[sz(i)]) - ld(a_semi[sz(i)])) - (qa[sz(i)] - qe[sz(i)])) /
+                     scale[sz(i)];
         if (!(double(e) <= a.err)) a = {double(e), sz(i)};
       }
       EXPECT_LE(a.err, tol) << "Naive_AnalysisX vs SemiNaiveReduced, bw=" << bw << " m=" << m
-                              << " worst at degree " << m + int(a.index);
+                            << " worst at degree " << m + int(a.index);
 
       ld size = 0.0L;
       std::vector<ld> diff(sz(2 * bw));
@@ -248,7 +274,7 @@ TEST(NaiveTransforms, AgreeWithSeminaiveKernels) {
         if (!(double(e) <= y.err)) y = {double(e), sz(j)};
       }
       EXPECT_LE(y.err, tol) << "Naive_SynthesizeX vs InvSemiNaiveReduced, bw=" << bw << " m=" << m
-                              << " worst at j = " << y.index;
+                            << " worst at j = " << y.index;
     }
   }
 }
@@ -287,7 +313,8 @@ TEST(NaiveSynthesis, ZeroAndNaNCoefficients) {
       for (std::size_t i = 0; i < n; ++i) zeros[i] = i % 2 ? -0.0 : 0.0;
       const std::vector<double> nan_table(table.size(), std::nan(""));
       for (double v : naive_synthesis(bw, m, zeros, nan_table))
-        ASSERT_TRUE(is_positive_zero(v)) << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") of zeros gives " << hex(v);
+        ASSERT_TRUE(is_positive_zero(v))
+            << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") of zeros gives " << hex(v);
 
       // A zero coefficient skips its row: poisoned rows behind zeros change no bit.
       Random rng(sz(bw * 100 + m));
@@ -306,7 +333,8 @@ TEST(NaiveSynthesis, ZeroAndNaNCoefficients) {
       std::vector<double> with_nan = rng.vector(n);
       with_nan[n - 1] = std::nan("");
       for (double v : naive_synthesis(bw, m, with_nan, table))
-        EXPECT_TRUE(std::isnan(v)) << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") with a NaN coefficient";
+        EXPECT_TRUE(std::isnan(v))
+            << "Naive_SynthesizeX(bw=" << bw << ", m=" << m << ") with a NaN coefficient";
     }
   }
 }

@@ -47,7 +47,8 @@ TEST(SamplePoints, AnglesAndCosinesForManyCounts) {
       EXPECT_LE(std::fabs(angles[sz(i)] - want), eps_times(1) * want)
           << "ArcCosEvalPts(" << n << ")[" << i << "] = " << hex(angles[sz(i)]);
       EXPECT_EQ(bits_of(cosines[sz(i)]), bits_of(std::cos(angles[sz(i)])))
-          << "EvalPts(" << n << ")[" << i << "] is not cos(ArcCosEvalPts(" << n << ")[" << i << "])";
+          << "EvalPts(" << n << ")[" << i << "] is not cos(ArcCosEvalPts(" << n << ")[" << i
+          << "])";
     }
     if (n % 2 == 1) {
       const double middle = cosines[sz(n / 2)];
@@ -86,7 +87,8 @@ ld cn_closed(int m, int l) {
 TEST(RecurrenceCoefficients, SignedZerosAndSqrt3) {
   EXPECT_TRUE(is_positive_zero(L2_cn(0, 0))) << "L2_cn(0, 0) = " << hex(L2_cn(0, 0));
   for (int m = 1; m <= 300; ++m)
-    EXPECT_TRUE(is_negative_zero(L2_cn(m, m))) << "L2_cn(" << m << ", " << m << ") = " << hex(L2_cn(m, m));
+    EXPECT_TRUE(is_negative_zero(L2_cn(m, m)))
+        << "L2_cn(" << m << ", " << m << ") = " << hex(L2_cn(m, m));
   EXPECT_EQ(bits_of(L2_an(0, 0)), bits_of(std::sqrt(3.0))) << "L2_an(0, 0) = " << hex(L2_an(0, 0));
 }
 
@@ -107,9 +109,11 @@ TEST(RecurrenceCoefficients, MatchClosedForms) {
         // inverse of that ratio, a few units in the last place only for l well
         // above m.
         const double tol_inv = eps_times(3.0 + double(l + m) / double(l - m + 1));
-        EXPECT_LE(std::fabs(L2_cn_inv(m, l) - 1.0L / cn), tol_inv / -cn) << "L2_cn_inv(" << m << ", " << l << ")";
+        EXPECT_LE(std::fabs(L2_cn_inv(m, l) - 1.0L / cn), tol_inv / -cn)
+            << "L2_cn_inv(" << m << ", " << l << ")";
         const ld ancn = an_closed(m, l - 1);
-        EXPECT_LE(std::fabs(L2_ancn(m, l) - ancn), tol * ancn) << "L2_ancn(" << m << ", " << l << ")";
+        EXPECT_LE(std::fabs(L2_ancn(m, l) - ancn), tol * ancn)
+            << "L2_ancn(" << m << ", " << l << ")";
       }
     }
 }
@@ -141,8 +145,10 @@ TEST(VectorOps, ElementwiseWithAliasingAndEveryRemainder) {
       EXPECT_EQ(bits_of(scaled[u]), bits_of(s * a[u])) << "vec_mul n=" << n << " i=" << i;
       EXPECT_EQ(bits_of(prod[u]), bits_of(a[u] * b[u])) << "vec_pt_mul n=" << n << " i=" << i;
     }
-    EXPECT_TRUE(sum.guards_intact() && scaled.guards_intact() && prod.guards_intact()) << "n = " << n;
-    EXPECT_TRUE(same_bits(a1.data(), a.data(), a.size()) && same_bits(b1.data(), b.data(), b.size()))
+    EXPECT_TRUE(sum.guards_intact() && scaled.guards_intact() && prod.guards_intact())
+        << "n = " << n;
+    EXPECT_TRUE(same_bits(a1.data(), a.data(), a.size()) &&
+                same_bits(b1.data(), b.data(), b.size()))
         << "inputs changed, n = " << n;
 
     // The result may be one of the inputs.
@@ -153,7 +159,8 @@ TEST(VectorOps, ElementwiseWithAliasingAndEveryRemainder) {
     for (int i = 0; i < n; ++i) {
       const std::size_t u = sz(i);
       EXPECT_EQ(bits_of(x[u]), bits_of(a[u] + b[u])) << "in-place vec_add n=" << n << " i=" << i;
-      EXPECT_EQ(bits_of(y[u]), bits_of(s * ((a[u] + b[u]) * b[u]))) << "in-place n=" << n << " i=" << i;
+      EXPECT_EQ(bits_of(y[u]), bits_of(s * ((a[u] + b[u]) * b[u])))
+          << "in-place n=" << n << " i=" << i;
     }
   }
 }
@@ -177,7 +184,8 @@ TEST(PmmL2, OrderZeroAndOne) {
   std::vector<double> out(theta.size());
   Pmm_L2(0, theta.data(), int(theta.size()), out.data());
   for (std::size_t j = 0; j < out.size(); ++j)
-    EXPECT_EQ(bits_of(out[j]), kSqrtHalfBits) << "Pmm_L2(0) at " << theta[j] << " = " << hex(out[j]);
+    EXPECT_EQ(bits_of(out[j]), kSqrtHalfBits)
+        << "Pmm_L2(0) at " << theta[j] << " = " << hex(out[j]);
   double half_pi = 1.5707963267948966, value = 0.0;
   Pmm_L2(1, &half_pi, 1, &value);
   EXPECT_NEAR(value, -std::sqrt(3.0) / 2.0, eps_times(4)) << "Pmm_L2(1, pi/2)";
@@ -221,7 +229,8 @@ struct PevalRun {
 
 // Runs P_eval with guarded result and scratch; scratch_fill selects what the
 // scratch holds on entry (0 zeros, 1 NaN, 2 garbage bits).
-PevalRun run_peval(int m, int bw, std::vector<double> coeffs, std::vector<double> theta, int scratch_fill) {
+PevalRun run_peval(int m, int bw, std::vector<double> coeffs, std::vector<double> theta,
+                   int scratch_fill) {
   GuardedBuffer result(sz(2 * bw)), scratch(sz(14 * bw));
   if (scratch_fill == 0) scratch.fill(0.0);
   if (scratch_fill == 1) scratch.fill_nan();
@@ -255,7 +264,8 @@ TEST(PEval, AgreesWithReferenceSeriesForEveryOrder) {
         // At the library's rounded points: cos and sin of the double angle.
         ld scale = 0.0L;
         const double t = theta[sz(j)];
-        const ld want = sphtrans_ref::series_xs(m, bw, coeffs.data(), std::cos(t), std::sin(t), &scale);
+        const ld want =
+            sphtrans_ref::series_xs(m, bw, coeffs.data(), std::cos(t), std::sin(t), &scale);
         const double rel = double(std::fabs(ld(got[sz(j)]) - want) / scale);
         if (!(rel <= worst)) {
           worst = rel;
@@ -273,7 +283,8 @@ TEST(PEval, BandwidthOneAndOrderZeroReadNoAngles) {
   const double p00 = double_of(kP00Bits);
   PevalRun one = run_peval(0, 1, {c}, {std::nan(""), std::nan("")}, 1);
   ASSERT_TRUE(one.clean) << one.damage;
-  for (double v : one.result) EXPECT_EQ(bits_of(v), bits_of(c * p00)) << "P_eval(0, bw=1) = " << hex(v);
+  for (double v : one.result)
+    EXPECT_EQ(bits_of(v), bits_of(c * p00)) << "P_eval(0, bw=1) = " << hex(v);
 
   // Order 0 never reads theta: NaN angles change no bit.
   Random rng(5);
@@ -301,9 +312,10 @@ TEST(PEval, ScratchContentsIrrelevantAndInputsUnchanged) {
         const PevalRun dirty = run_peval(m, bw, coeffs, theta, fill);
         EXPECT_TRUE(dirty.clean) << "P_eval(m=" << m << ", bw=" << bw << ") " << dirty.damage
                                  << " or changed an input";
-        const std::size_t at = first_bit_difference(zero.result.data(), dirty.result.data(), zero.result.size());
-        EXPECT_EQ(at, zero.result.size()) << "P_eval(m=" << m << ", bw=" << bw
-                                          << ") depends on scratch contents at j = " << at;
+        const std::size_t at =
+            first_bit_difference(zero.result.data(), dirty.result.data(), zero.result.size());
+        EXPECT_EQ(at, zero.result.size())
+            << "P_eval(m=" << m << ", bw=" << bw << ") depends on scratch contents at j = " << at;
       }
     }
   }

@@ -23,14 +23,16 @@ using namespace sphtrans_test;
 std::vector<double> analyse(SeminaiveKernels &s, int m, const std::vector<double> &data) {
   std::string problems;
   std::vector<double> out = s.analyse(m, data, &problems);
-  EXPECT_TRUE(problems.empty()) << "SemiNaiveReduced(bw=" << s.bw() << ", m=" << m << "): " << problems;
+  EXPECT_TRUE(problems.empty()) << "SemiNaiveReduced(bw=" << s.bw() << ", m=" << m
+                                << "): " << problems;
   return out;
 }
 
 std::vector<double> synthesise(SeminaiveKernels &s, int m, const std::vector<double> &coeffs) {
   std::string problems;
   std::vector<double> out = s.synthesise(m, coeffs, &problems);
-  EXPECT_TRUE(problems.empty()) << "InvSemiNaiveReduced(bw=" << s.bw() << ", m=" << m << "): " << problems;
+  EXPECT_TRUE(problems.empty()) << "InvSemiNaiveReduced(bw=" << s.bw() << ", m=" << m
+                                << "): " << problems;
   return out;
 }
 
@@ -39,7 +41,8 @@ const int kReferenceBandwidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 
 // Largest |got - want| over j, with its index, in units of the largest scale:
 // the cosine series of a synthesis has terms as large as the series anywhere,
 // and they cancel near the poles, so only a global size is meaningful.
-Worst worst_scaled(const std::vector<double> &got, const std::vector<ld> &want, const std::vector<ld> &scale) {
+Worst worst_scaled(const std::vector<double> &got, const std::vector<ld> &want,
+                   const std::vector<ld> &scale) {
   const ld size = max_abs(scale.data(), scale.size());
   Worst w;
   for (std::size_t j = 0; j < got.size(); ++j) {
@@ -70,7 +73,8 @@ TEST(InvSemiNaiveReduced, AgreesWithReferenceSeriesAndPEval) {
       }
       const Worst w = worst_scaled(got, want, scale);
       EXPECT_LE(w.err, eps_times(4.0 * (bw + m) + 16))
-          << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m << ") vs series, worst at j = " << w.index;
+          << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m
+          << ") vs series, worst at j = " << w.index;
 
       // P_eval sums the same series at the sample-point colatitudes, which lie
       // about 1e-15 relative below: the two differ by that shift times the
@@ -81,7 +85,8 @@ TEST(InvSemiNaiveReduced, AgreesWithReferenceSeriesAndPEval) {
       std::vector<ld> direct_ld(direct.begin(), direct.end());
       const Worst d = worst_scaled(got, direct_ld, scale);
       EXPECT_LE(d.err, eps_times(8.0 * (bw + m) + 16))
-          << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m << ") vs P_eval, worst at j = " << d.index;
+          << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m
+          << ") vs P_eval, worst at j = " << d.index;
     }
   }
 }
@@ -90,7 +95,8 @@ TEST(InvSemiNaiveReduced, BandwidthOne) {
   SeminaiveKernels s(1);
   const std::vector<double> got = synthesise(s, 0, {0.75});
   EXPECT_EQ(bits_of(got[0]), bits_of(got[1])) << "InvSemiNaiveReduced(bw=1) outputs differ";
-  EXPECT_NEAR(got[0], 0.75 * double(sphtrans_ref::kP00), eps_times(8)) << "InvSemiNaiveReduced(bw=1)";
+  EXPECT_NEAR(got[0], 0.75 * double(sphtrans_ref::kP00), eps_times(8))
+      << "InvSemiNaiveReduced(bw=1)";
 }
 
 // ---- analysis ----------------------------------------------------------------------
@@ -105,12 +111,14 @@ TEST(SemiNaiveReduced, AgreesWithReferenceQuadrature) {
       const std::vector<double> data = rng.vector(sz(2 * bw));
       const std::vector<double> got = analyse(s, m, data);
       std::vector<ld> scale;
-      const std::vector<ld> want = sphtrans_ref::quadrature(m, bw, data.data(), s.weights().data(), theta.data(), &scale);
+      const std::vector<ld> want =
+          sphtrans_ref::quadrature(m, bw, data.data(), s.weights().data(), theta.data(), &scale);
       const Worst w = worst_scaled(got, want, scale);
       // Odd orders pass through P / sin, which near the poles is larger than P
       // by about the degree: a wider allowance than the synthesis needs.
       EXPECT_LE(w.err, eps_times(8.0 * (bw + m) + 16))
-          << "SemiNaiveReduced(bw=" << bw << ", m=" << m << ") worst at degree " << m + int(w.index);
+          << "SemiNaiveReduced(bw=" << bw << ", m=" << m << ") worst at degree "
+          << m + int(w.index);
     }
   }
 }
@@ -155,18 +163,19 @@ TEST(SeminaiveRoundTrip, EveryOrderUpToBandwidth256) {
       // its effect on a coefficient is at most mismatch * |coeffs|_2.
       ld norm = 0.0L;
       for (double c : coeffs) norm += ld(c) * ld(c);
-      const double tol = eps_times(16.0 * bw + 16) + (m % 2 == 1 ? 2.0 * mismatch * double(std::sqrt(norm)) : 0.0);
+      const double tol =
+          eps_times(16.0 * bw + 16) + (m % 2 == 1 ? 2.0 * mismatch * double(std::sqrt(norm)) : 0.0);
       const Worst w = worst_difference(back, coeffs, coeffs.size());
       EXPECT_LE(w.err, tol) << "SemiNaiveReduced(InvSemiNaiveReduced(c)) bw=" << bw << " m=" << m
-                              << " worst at degree " << m + int(w.index);
+                            << " worst at degree " << m + int(w.index);
       if (!(w.err <= largest[m % 2])) {
         largest[m % 2] = w.err;
         largest_m[m % 2] = m;
       }
     }
     std::ostringstream note;
-    note << "bw " << bw << ": largest round-trip error " << largest[0] << " (even order " << largest_m[0] << "), "
-         << largest[1] << " (odd order " << largest_m[1] << ")";
+    note << "bw " << bw << ": largest round-trip error " << largest[0] << " (even order "
+         << largest_m[0] << "), " << largest[1] << " (odd order " << largest_m[1] << ")";
     std::cout << "[ round trip ] " << note.str() << "\n";
     ::testing::Test::RecordProperty("seminaive_round_trip_bw" + std::to_string(bw), note.str());
   }
@@ -196,7 +205,8 @@ TEST(SeminaiveKernels, ReadOnlyTheirHalfOfWeightsAndSinesOnlyForOddOrders) {
         const std::vector<double> y2 = synthesise(s, m, coeffs);
         s.sin_values().assign(s0);
         EXPECT_EQ(first_bit_difference(y.data(), y2.data(), y.size()), y.size())
-            << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m << ") read sin_values for an even order";
+            << "InvSemiNaiveReduced(bw=" << bw << ", m=" << m
+            << ") read sin_values for an even order";
       }
     }
   }

@@ -31,8 +31,9 @@ std::vector<int> naive_orders(int bw) {
 }
 
 std::string call(const char *fn, int bw, int real_data, int fno) {
-  return std::string(fn) + "(bw=" + std::to_string(bw) + ", real_data=" + std::to_string(real_data) +
-         ", first_naive_order=" + std::to_string(fno) + ")";
+  return std::string(fn) + "(bw=" + std::to_string(bw) +
+         ", real_data=" + std::to_string(real_data) + ", first_naive_order=" + std::to_string(fno) +
+         ")";
 }
 
 // Samples of the harmonic of (l, m) on the grid, (-1)^m included for m < 0.
@@ -40,7 +41,8 @@ void sample_harmonic(int bw, int l, int m, Grid &g) {
   const int n = 2 * bw, a = m < 0 ? -m : m;
   const long double sign = (m < 0 && a % 2 == 1) ? -1 : 1;
   for (int j = 0; j < n; ++j) {
-    const long double p = legendre_column(a, bw - 1, grid_theta(j, bw))[std::size_t(l - a)] * sign / sqrtl(2 * kPi);
+    const long double p =
+        legendre_column(a, bw - 1, grid_theta(j, bw))[std::size_t(l - a)] * sign / sqrtl(2 * kPi);
     for (int k = 0; k < n; ++k) {
       long double c, s;
       unit_phase(m, k, bw, c, s);
@@ -68,13 +70,16 @@ TEST(SingleHarmonic, ForwardGivesOneCoefficient) {
             h.forward(v, g.re.data(), g.im.data(), c.re.data(), c.im.data(), 0);
             std::vector<double> want_re(sq(bw), 0.0), want_im(sq(bw), 0.0);
             want_re[std::size_t(tesserindex(m, l, bw))] = 1.0;
-            const std::string what = call(forward_name(v), bw, 0, fno) + " of the harmonic l=" +
-                                     std::to_string(l) + " m=" + std::to_string(m);
-            worst = std::max(worst, expect_parts_within(what, kHarmonicTol, sq(bw), bw, describe_position, c.re,
-                                                        want_re, c.im, want_im));
+            const std::string what = call(forward_name(v), bw, 0, fno) +
+                                     " of the harmonic l=" + std::to_string(l) +
+                                     " m=" + std::to_string(m);
+            worst = std::max(
+                worst, expect_parts_within(what, kHarmonicTol, sq(bw), bw, describe_position, c.re,
+                                           want_re, c.im, want_im));
           }
       }
-  report("single harmonics, forward, bw 1..6: largest error " + std::to_string(worst / DBL_EPSILON) + " eps");
+  report("single harmonics, forward, bw 1..6: largest error " +
+         std::to_string(worst / DBL_EPSILON) + " eps");
 }
 
 TEST(SingleHarmonic, InverseOfUnitCoefficientGivesHarmonic) {
@@ -92,13 +97,16 @@ TEST(SingleHarmonic, InverseOfUnitCoefficientGivesHarmonic) {
             c.re[std::size_t(tesserindex(m, l, bw))] = 1.0;
             got.fill(std::nan(""));
             h.inverse(v, c.re.data(), c.im.data(), got.re.data(), got.im.data(), 0);
-            const std::string what = call(inverse_name(v), bw, 0, fno) + " of the unit coefficient l=" +
-                                     std::to_string(l) + " m=" + std::to_string(m);
-            worst = std::max(worst, expect_parts_within(what, kHarmonicTol, grid_size(bw), bw, describe_sample,
-                                                        got.re, want.re, got.im, want.im));
+            const std::string what = call(inverse_name(v), bw, 0, fno) +
+                                     " of the unit coefficient l=" + std::to_string(l) +
+                                     " m=" + std::to_string(m);
+            worst = std::max(
+                worst, expect_parts_within(what, kHarmonicTol, grid_size(bw), bw, describe_sample,
+                                           got.re, want.re, got.im, want.im));
           }
       }
-  report("single harmonics, inverse, bw 1..6: largest error " + std::to_string(worst / DBL_EPSILON) + " eps");
+  report("single harmonics, inverse, bw 1..6: largest error " +
+         std::to_string(worst / DBL_EPSILON) + " eps");
 }
 
 // ---------------------------------------------------------------------------
@@ -123,9 +131,10 @@ TEST(DirectReference, ForwardIsTheQuadratureOfAnyGrid) {
         Coeffs c(bw);
         c.fill(std::nan(""));
         h.forward(v, g.re.data(), g.im.data(), c.re.data(), c.im.data(), 0);
-        worst = std::max(worst, expect_parts_within(call(forward_name(v), bw, 0, fno) + " against the quadrature",
-                                                    kDirectTolPerBw * bw, sq(bw), bw, describe_position, c.re,
-                                                    ref_re, c.im, ref_im));
+        worst = std::max(worst, expect_parts_within(
+                                    call(forward_name(v), bw, 0, fno) + " against the quadrature",
+                                    kDirectTolPerBw * bw, sq(bw), bw, describe_position, c.re,
+                                    ref_re, c.im, ref_im));
       }
     }
     report("forward vs long-double quadrature, bw " + std::to_string(bw) + ": largest error " +
@@ -150,14 +159,17 @@ TEST(DirectReference, InverseIsTheHarmonicSum) {
           g.fill(std::nan(""));
           h.inverse(v, c.re.data(), c.im.data(), g.re.data(), g.im.data(), real_data);
           const std::string what = call(inverse_name(v), bw, real_data, fno) +
-                                   " against the direct sum (largest sample " + std::to_string(scale) + ")";
-          worst = std::max(worst, expect_parts_within(what, sample_tol(bw, scale), grid_size(bw), bw,
-                                                      describe_sample, g.re, ref_re, g.im, ref_im) /
-                                      scale);
+                                   " against the direct sum (largest sample " +
+                                   std::to_string(scale) + ")";
+          worst =
+              std::max(worst, expect_parts_within(what, sample_tol(bw, scale), grid_size(bw), bw,
+                                                  describe_sample, g.re, ref_re, g.im, ref_im) /
+                                  scale);
         }
       }
       report("inverse vs long-double harmonic sum, bw " + std::to_string(bw) +
-             (real_data ? " real" : " complex") + ": largest error relative to the largest sample " +
+             (real_data ? " real" : " complex") +
+             ": largest error relative to the largest sample " +
              std::to_string(worst / DBL_EPSILON) + " eps");
     }
   }
@@ -211,8 +223,9 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
             << call(inverse_name(v), bw, real_data, fno) << " changed its input coefficients";
         const std::size_t bad =
             std::min(first_nonfinite(g.re, grid_size(bw)), first_nonfinite(g.im, grid_size(bw)));
-        EXPECT_EQ(bad, grid_size(bw)) << call(inverse_name(v), bw, real_data, fno)
-                                      << " left a sample unwritten (NaN) at " << describe_sample(bad, bw);
+        EXPECT_EQ(bad, grid_size(bw))
+            << call(inverse_name(v), bw, real_data, fno) << " left a sample unwritten (NaN) at "
+            << describe_sample(bad, bw);
         r.sre = g.re.snapshot();
         r.sim = g.im.snapshot();
         if (v == Variant::fly) {
@@ -223,16 +236,18 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
         Coeffs out(bw);
         out.fill(std::nan(""));
         const std::vector<double> w(h.weights(), h.weights() + 4 * bw);
-        r.fwd_plans = h.forward(v, fly_samples.re.data(), fly_samples.im.data(), out.re.data(), out.im.data(),
-                                real_data);
-        EXPECT_TRUE(fly_samples.re.unchanged_since(fly_re) && fly_samples.im.unchanged_since(fly_im))
+        r.fwd_plans = h.forward(v, fly_samples.re.data(), fly_samples.im.data(), out.re.data(),
+                                out.im.data(), real_data);
+        EXPECT_TRUE(fly_samples.re.unchanged_since(fly_re) &&
+                    fly_samples.im.unchanged_since(fly_im))
             << call(forward_name(v), bw, real_data, fno) << " changed its input samples";
         EXPECT_EQ(0, std::memcmp(w.data(), h.weights(), w.size() * sizeof(double)))
             << call(forward_name(v), bw, real_data, fno) << " changed its weights";
-        worst_rt = std::max(worst_rt, expect_parts_within(call(forward_name(v), bw, real_data, fno) +
-                                                              " after InvFST_semi_fly",
-                                                          coeff_tol(bw), sq(bw), bw, describe_position, out.re,
-                                                          in_re, out.im, in_im));
+        worst_rt =
+            std::max(worst_rt, expect_parts_within(call(forward_name(v), bw, real_data, fno) +
+                                                       " after InvFST_semi_fly",
+                                                   coeff_tol(bw), sq(bw), bw, describe_position,
+                                                   out.re, in_re, out.im, in_im));
         r.cre = out.re.snapshot();
         r.cim = out.im.snapshot();
         runs.push_back(std::move(r));
@@ -244,7 +259,8 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
     // their plans print alike (their tables are built at the same alignment).
     double worst_agree = 0, worst_agree_samples = 0;
     const Run &base = runs.front();
-    const double scale = std::max(max_abs(base.sre, grid_size(bw)), max_abs(base.sim, grid_size(bw)));
+    const double scale =
+        std::max(max_abs(base.sre, grid_size(bw)), max_abs(base.sim, grid_size(bw)));
     for (const Run &r : runs) {
       const Worst a = worst_difference(r.sre, base.sre, grid_size(bw)),
                   b = worst_difference(r.sim, base.sim, grid_size(bw));
@@ -276,16 +292,18 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
                               same_bits(fly.cim.data(), memo.cim.data(), sq(bw));
         // Other plans may round otherwise: nothing to compare then, and the
         // test says so at its end.
-        const std::string which = " real_data=" + std::to_string(real_data) + " first_naive_order=" +
-                                  std::to_string(fly.fno);
+        const std::string which = " real_data=" + std::to_string(real_data) +
+                                  " first_naive_order=" + std::to_string(fly.fno);
         if (inv_plans)
-          EXPECT_TRUE(inv_bits) << "InvFST_semi_memo and InvFST_semi_fly differ in bits with the same plans and "
-                                << "tables, bw=" << bw << which;
+          EXPECT_TRUE(inv_bits)
+              << "InvFST_semi_memo and InvFST_semi_fly differ in bits with the same plans and "
+              << "tables, bw=" << bw << which;
         else
           not_compared += " InvFST" + which + ";";
         if (fwd_plans)
-          EXPECT_TRUE(fwd_bits) << "FST_semi_memo and FST_semi_fly differ in bits with the same plans and "
-                                << "tables, bw=" << bw << which;
+          EXPECT_TRUE(fwd_bits)
+              << "FST_semi_memo and FST_semi_fly differ in bits with the same plans and "
+              << "tables, bw=" << bw << which;
         else
           not_compared += " FST" + which + ";";
         bitwise += " fno=" + std::to_string(fly.fno) + (inv_bits ? " inv:same" : " inv:DIFFER") +
@@ -294,12 +312,12 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
       }
     }
     char line[320];
-    std::snprintf(
-        line, sizeof line,
-        "round trip bw %d %s: largest error %.3g (%.1f eps); runs agree within %.1f eps (coefficients), "
-        "%.1f eps of the largest sample (samples); memo vs fly bits:",
-        bw, real_data ? "real" : "complex", worst_rt, worst_rt / DBL_EPSILON, worst_agree / DBL_EPSILON,
-        worst_agree_samples / DBL_EPSILON);
+    std::snprintf(line, sizeof line,
+                  "round trip bw %d %s: largest error %.3g (%.1f eps); runs agree within %.1f eps "
+                  "(coefficients), "
+                  "%.1f eps of the largest sample (samples); memo vs fly bits:",
+                  bw, real_data ? "real" : "complex", worst_rt, worst_rt / DBL_EPSILON,
+                  worst_agree / DBL_EPSILON, worst_agree_samples / DBL_EPSILON);
     report(line + bitwise);
 
     if (real_data) {
@@ -308,13 +326,16 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
       Harness h(bw, bw);
       Grid g(bw);
       h.inverse(Variant::fly, in.re.data(), in.im.data(), g.re.data(), g.im.data(), 0);
-      const Run &fly_real = *std::find_if(runs.begin(), runs.end(),
-                                          [&](const Run &r) { return r.v == Variant::fly && r.fno == bw; });
+      const Run &fly_real = *std::find_if(runs.begin(), runs.end(), [&](const Run &r) {
+        return r.v == Variant::fly && r.fno == bw;
+      });
       const Worst a = worst_difference(g.re, fly_real.sre, grid_size(bw));
       const Worst b = worst_difference(g.im, fly_real.sim, grid_size(bw));
-      const Worst z = worst_difference(fly_real.sim, std::vector<double>(grid_size(bw), 0.0), grid_size(bw));
+      const Worst z =
+          worst_difference(fly_real.sim, std::vector<double>(grid_size(bw), 0.0), grid_size(bw));
       EXPECT_LE(std::max(a.err, b.err), sample_tol(bw, scale))
-          << "InvFST_semi_fly(bw=" << bw << ") real_data=1 and real_data=0 disagree on a symmetric set at "
+          << "InvFST_semi_fly(bw=" << bw
+          << ") real_data=1 and real_data=0 disagree on a symmetric set at "
           << describe_sample(a.err > b.err ? a.index : b.index, bw);
       EXPECT_LE(z.err, sample_tol(bw, scale))
           << "InvFST_semi_fly(bw=" << bw << ", real_data=1): imaginary part at "
@@ -322,8 +343,9 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
     }
   }
   if (!not_compared.empty())
-    GTEST_SKIP() << "every other check ran, but memo and fly were not compared bit for bit where FFTW chose "
-                 << "other plans for them:" << not_compared;
+    GTEST_SKIP()
+        << "every other check ran, but memo and fly were not compared bit for bit where FFTW chose "
+        << "other plans for them:" << not_compared;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bandwidths, RoundTrip,
@@ -348,9 +370,10 @@ TEST(Forward, ConstantGridGivesOnlyTheMean) {
         h.forward(v, g.re.data(), g.im.data(), out.re.data(), out.im.data(), real_data);
         std::vector<double> want(sq(bw), 0.0);
         want[0] = double(c * sqrtl(4 * kPi));
-        expect_parts_within(call(forward_name(v), bw, real_data, bw) + " of the constant " + std::to_string(c),
-                            kHarmonicTol * bw, sq(bw), bw, describe_position, out.re, want, out.im,
-                            std::vector<double>(sq(bw), 0.0));
+        expect_parts_within(
+            call(forward_name(v), bw, real_data, bw) + " of the constant " + std::to_string(c),
+            kHarmonicTol * bw, sq(bw), bw, describe_position, out.re, want, out.im,
+            std::vector<double>(sq(bw), 0.0));
       }
 }
 
@@ -375,10 +398,12 @@ TEST(Forward, AlternatingLongitudeGivesZero) {
         out.fill(std::nan(""));
         h.forward(v, g.re.data(), g.im.data(), out.re.data(), out.im.data(), 0);
         const std::vector<double> zero(sq(bw), 0.0);
-        const Worst er = worst_difference(out.re, zero, sq(bw)), ei = worst_difference(out.im, zero, sq(bw));
+        const Worst er = worst_difference(out.re, zero, sq(bw)),
+                    ei = worst_difference(out.im, zero, sq(bw));
         EXPECT_TRUE(er.finite && ei.finite && std::max(er.err, ei.err) <= kHarmonicTol * bw)
-            << call(forward_name(v), bw, 0, fno) << " of an alternating grid: " << std::max(er.err, ei.err)
-            << " at " << describe_position(er.err > ei.err ? er.index : ei.index, bw);
+            << call(forward_name(v), bw, 0, fno)
+            << " of an alternating grid: " << std::max(er.err, ei.err) << " at "
+            << describe_position(er.err > ei.err ? er.index : ei.index, bw);
       }
 }
 
@@ -402,13 +427,14 @@ TEST(Inverse, RowBwIsZeroed) {
             const double sg = k % 2 ? -1.0 : 1.0;
             ar += sg * g.re[std::size_t(j * n + k)];
             ai += sg * g.im[std::size_t(j * n + k)];
-            scale += std::fabs(g.re[std::size_t(j * n + k)]) + std::fabs(g.im[std::size_t(j * n + k)]);
+            scale +=
+                std::fabs(g.re[std::size_t(j * n + k)]) + std::fabs(g.im[std::size_t(j * n + k)]);
           }
           // The bound of a sum of n rounded terms: no room for a nonzero row bw.
           EXPECT_TRUE(std::isfinite(ar) && std::isfinite(ai) &&
                       std::max(std::fabs(ar), std::fabs(ai)) <= n * DBL_EPSILON * (scale + 1))
-              << call(inverse_name(v), bw, real_data, bw) << ": ring " << j << " has frequency bw content "
-              << ar << " + i " << ai;
+              << call(inverse_name(v), bw, real_data, bw) << ": ring " << j
+              << " has frequency bw content " << ar << " + i " << ai;
         }
       }
 }
@@ -451,7 +477,8 @@ TEST(Forward, RealDataSymmetryIsExact) {
       Coeffs a(bw), b(bw);
       h.forward(v, g.re.data(), g.im.data(), a.re.data(), a.im.data(), 0);
       h.forward(v, g.re.data(), g.im.data(), b.re.data(), b.im.data(), 1);
-      const Worst er = worst_difference(a.re, b.re, sq(bw)), ei = worst_difference(a.im, b.im, sq(bw));
+      const Worst er = worst_difference(a.re, b.re, sq(bw)),
+                  ei = worst_difference(a.im, b.im, sq(bw));
       EXPECT_LE(std::max(er.err, ei.err), coeff_tol(bw))
           << forward_name(v) << "(bw=" << bw << ") on a real grid: real_data=0 and 1 differ by "
           << std::max(er.err, ei.err) << " at "
@@ -475,7 +502,8 @@ TEST(Inverse, RealDataIgnoresNegativeBlocks) {
         h.inverse(v, c.re.data(), c.im.data(), b.re.data(), b.im.data(), 1);
         EXPECT_TRUE(same_bits(a.re.data(), b.re.data(), grid_size(bw)) &&
                     same_bits(a.im.data(), b.im.data(), grid_size(bw)))
-            << call(inverse_name(v), bw, 1, fno) << ": the negative-order blocks changed the samples";
+            << call(inverse_name(v), bw, 1, fno)
+            << ": the negative-order blocks changed the samples";
       }
 }
 
@@ -494,9 +522,11 @@ TEST(Memo, TablesAreUnchanged) {
       Grid g(bw);
       h.inverse(Variant::memo, c.re.data(), c.im.data(), g.re.data(), g.im.data(), 0);
       h.forward(Variant::memo, g.re.data(), g.im.data(), out.re.data(), out.im.data(), 0);
-      EXPECT_TRUE(tf.space.unchanged_since(f_space) && std::equal(f_ptr.begin(), f_ptr.end(), tf.table))
+      EXPECT_TRUE(tf.space.unchanged_since(f_space) &&
+                  std::equal(f_ptr.begin(), f_ptr.end(), tf.table))
           << call("FST_semi_memo", bw, 0, fno) << " changed its tables";
-      EXPECT_TRUE(ti.transspace.unchanged_since(i_trans) && std::equal(i_ptr.begin(), i_ptr.end(), ti.trans))
+      EXPECT_TRUE(ti.transspace.unchanged_since(i_trans) &&
+                  std::equal(i_ptr.begin(), i_ptr.end(), ti.trans))
           << call("InvFST_semi_memo", bw, 0, fno) << " changed its tables";
     }
 }

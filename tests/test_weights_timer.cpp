@@ -21,7 +21,8 @@ namespace {
 using sphtrans_ref::ld;
 using namespace sphtrans_test;
 
-const int kBandwidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 255, 256};
+const int kBandwidths[] = {1,  2,  3,  4,  5,  7,  8,   9,   15,  16, 17,
+                           31, 32, 33, 63, 64, 65, 127, 128, 255, 256};
 
 std::vector<double> weights_of(int bw) {
   GuardedBuffer w(sz(4 * bw));
@@ -40,7 +41,8 @@ TEST(MakeWeights, SmallBandwidthValues) {
   const std::vector<double> w2 = weights_of(2);
   const double want2[] = {0.264297739604, 0.735702260396, 0.735702260396, 0.264297739604,
                           0.101142366158, 0.679700260402, 0.679700260402, 0.101142366158};
-  for (int i = 0; i < 8; ++i) EXPECT_NEAR(w2[sz(i)], want2[i], 1e-12) << "makeweights(2)[" << i << "]";
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(w2[sz(i)], want2[i], 1e-12) << "makeweights(2)[" << i << "]";
 }
 
 // Rounding allowance of weight i relative to its size. The sum inside a
@@ -60,9 +62,11 @@ TEST(MakeWeights, AgreeWithFejerClosedForm) {
     Worst first, second;  // error in units of the allowance
     for (int i = 0; i < 2 * bw; ++i) {
       const ld s = std::sin(sphtrans_ref::grid_theta(i, bw));
-      const double e1 = double(std::fabs(ld(w[sz(i)]) - ref[sz(i)]) / ref[sz(i)]) / weight_tol(bw, i, 1);
+      const double e1 =
+          double(std::fabs(ld(w[sz(i)]) - ref[sz(i)]) / ref[sz(i)]) / weight_tol(bw, i, 1);
       const double e2 =
-          double(std::fabs(ld(w[sz(2 * bw + i)]) - ref[sz(i)] * s) / (ref[sz(i)] * s)) / weight_tol(bw, i, 2);
+          double(std::fabs(ld(w[sz(2 * bw + i)]) - ref[sz(i)] * s) / (ref[sz(i)] * s)) /
+          weight_tol(bw, i, 2);
       if (e1 > first.err) first = {e1, sz(i)};
       if (e2 > second.err) second = {e2, sz(i)};
     }
@@ -81,7 +85,8 @@ TEST(MakeWeights, PositiveSymmetricAndSumToTwo) {
       sum += a;
       EXPECT_GT(a, 0.0) << "makeweights(" << bw << ")[" << i << "]";
       EXPECT_GT(w[sz(n + i)], 0.0) << "makeweights(" << bw << ")[" << n + i << "]";
-      EXPECT_LE(w[sz(n + i)], a) << "makeweights(" << bw << ") second half above the first at " << i;
+      EXPECT_LE(w[sz(n + i)], a) << "makeweights(" << bw << ") second half above the first at "
+                                 << i;
       EXPECT_LE(std::fabs(a - b), (weight_tol(bw, i, 1) + weight_tol(bw, n - 1 - i, 1)) * a)
           << "makeweights(" << bw << ") asymmetric at " << i;
     }
@@ -110,7 +115,8 @@ TEST(MakeWeights, IntegrateMonomialsBelowDegreeTwoBw) {
   // integral of x^8 by about 2.5e-4.
   const std::vector<double> w = weights_of(4);
   ld q = 0.0L;
-  for (int i = 0; i < 8; ++i) q += ld(w[sz(i)]) * std::pow(std::cos(sphtrans_ref::grid_theta(i, 4)), 8.0L);
+  for (int i = 0; i < 8; ++i)
+    q += ld(w[sz(i)]) * std::pow(std::cos(sphtrans_ref::grid_theta(i, 4)), 8.0L);
   const double miss = double(std::fabs(q - 2.0L / 9.0L));
   EXPECT_GT(miss, 2.0e-4) << "makeweights(4) on x^8";
   EXPECT_LT(miss, 3.0e-4) << "makeweights(4) on x^8";
@@ -120,14 +126,16 @@ TEST(MakeWeights, NonPositiveBandwidthWritesNothing) {
   for (int bw : {0, -1, -5}) {
     GuardedBuffer w(8);
     makeweights(bw, w.data());
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bits_of(w[i]), kGuardBits) << "makeweights(" << bw << ")[" << i << "]";
+    for (std::size_t i = 0; i < 8; ++i)
+      EXPECT_EQ(bits_of(w[i]), kGuardBits) << "makeweights(" << bw << ")[" << i << "]";
   }
 }
 
 // ---- csecond ---------------------------------------------------------------
 
 long long tick_sum(const struct tms &t) {
-  return (long long)t.tms_utime + (long long)t.tms_stime + (long long)t.tms_cutime + (long long)t.tms_cstime;
+  return (long long)t.tms_utime + (long long)t.tms_stime + (long long)t.tms_cutime +
+         (long long)t.tms_cstime;
 }
 
 // Spends processor time until this process has used at least `ticks` ticks.
@@ -192,7 +200,8 @@ TEST(CSecond, CountsProcessAndWaitedChildrenInWholeTicks) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   times(&t1);
   const double after = csecond();
-  const long long child_ticks = ((long long)t1.tms_cutime + t1.tms_cstime) - ((long long)t0.tms_cutime + t0.tms_cstime);
+  const long long child_ticks =
+      ((long long)t1.tms_cutime + t1.tms_cstime) - ((long long)t0.tms_cutime + t0.tms_cstime);
   ASSERT_GE(child_ticks, 5);
   const double elapsed_ticks = (after - before) * rate;
   const long long observed = tick_sum(t1) - tick_sum(t0);

@@ -20,9 +20,7 @@ using namespace tfx;
 const int kBandwidths[] = {1, 2, 3, 4, 8, 17, 32};
 const Variant kVariants[] = {Variant::fly, Variant::memo};
 
-const char *zonal_name(Variant v) {
-  return v == Variant::fly ? "FZT_semi_fly" : "FZT_semi_memo";
-}
+const char *zonal_name(Variant v) { return v == Variant::fly ? "FZT_semi_fly" : "FZT_semi_memo"; }
 const char *conv_name(Variant v) {
   return v == Variant::fly ? "Conv2Sphere_semi_fly" : "Conv2Sphere_semi_memo";
 }
@@ -49,15 +47,16 @@ Zonal zonal(Variant v, int bw, Grid &g, int real_data) {
   Pair out(static_cast<std::size_t>(bw));
   out.fill(std::nan(""));
   Zonal z;
-  z.plans = v == Variant::fly ? run_fzt_fly(bw, g.re.data(), g.im.data(), out.re.data(), out.im.data(),
-                                            scratch.data(), real_data, w.data())
-                              : run_fzt_memo(bw, g.re.data(), g.im.data(), out.re.data(), out.im.data(),
-                                             table.data(), scratch.data(), real_data, w.data());
+  z.plans = v == Variant::fly
+                ? run_fzt_fly(bw, g.re.data(), g.im.data(), out.re.data(), out.im.data(),
+                              scratch.data(), real_data, w.data())
+                : run_fzt_memo(bw, g.re.data(), g.im.data(), out.re.data(), out.im.data(),
+                               table.data(), scratch.data(), real_data, w.data());
   const std::string d = scratch.guard_damage();
   EXPECT_TRUE(d.empty()) << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
                          << ") wrote out of bounds: " << d;
-  EXPECT_TRUE(g.re.unchanged_since(in_re) && g.im.unchanged_since(in_im) && w.unchanged_since(w_before) &&
-              table.unchanged_since(table_before))
+  EXPECT_TRUE(g.re.unchanged_since(in_re) && g.im.unchanged_since(in_im) &&
+              w.unchanged_since(w_before) && table.unchanged_since(table_before))
       << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data << ") changed an input";
   z.re = out.re.snapshot();
   z.im = out.im.snapshot();
@@ -93,14 +92,16 @@ TEST(Zonal, EqualsOrderZeroOfTheForwardTransform) {
         const Worst ei = worst_difference(z.im, want_im, std::size_t(bw));
         EXPECT_LE(std::max(er.err, ei.err), coeff_tol(bw))
             << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
-            << ") differs from order 0 of FST_semi_fly at degree " << (er.err > ei.err ? er.index : ei.index);
+            << ") differs from order 0 of FST_semi_fly at degree "
+            << (er.err > ei.err ? er.index : ei.index);
         zs[v == Variant::fly ? 0 : 1] = z;
       }
       // Same table, same plan alignment, same arithmetic: the same bits.
       EXPECT_EQ(zs[0].plans.dct, zs[1].plans.dct);
       EXPECT_TRUE(same_bits(zs[0].re.data(), zs[1].re.data(), std::size_t(bw)) &&
                   same_bits(zs[0].im.data(), zs[1].im.data(), std::size_t(bw)))
-          << "FZT_semi_fly and FZT_semi_memo differ in bits at bw=" << bw << ", real_data=" << real_data;
+          << "FZT_semi_fly and FZT_semi_memo differ in bits at bw=" << bw
+          << ", real_data=" << real_data;
     }
 }
 
@@ -117,11 +118,12 @@ TEST(Zonal, ConstantGridGivesOnlyDegreeZero) {
         want[0] = double(c * sqrtl(4 * kPi));
         const Worst er = worst_difference(z.re, want, std::size_t(bw));
         EXPECT_LE(er.err, coeff_tol(bw) * std::fabs(c))
-            << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data << ") of the constant " << c
-            << " is off at degree " << er.index;
+            << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data << ") of the constant "
+            << c << " is off at degree " << er.index;
         for (int l = 0; l < bw; ++l)
-          EXPECT_EQ(z.im[std::size_t(l)], 0.0) << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
-                                               << "): zonal_im at degree " << l;
+          EXPECT_EQ(z.im[std::size_t(l)], 0.0)
+              << zonal_name(v) << "(bw=" << bw << ", real_data=" << real_data
+              << "): zonal_im at degree " << l;
       }
 }
 
@@ -135,15 +137,16 @@ TEST(Zonal, RealDataIgnoresImaginarySamples) {
       random_grid(rng, g, true);
       const Zonal base = zonal(v, bw, g, 1);
       for (int fill = 0; fill < 2; ++fill) {
-        for (std::size_t i = 0; i < g.im.size(); ++i) g.im[i] = fill == 0 ? rng.uniform() : std::nan("");
+        for (std::size_t i = 0; i < g.im.size(); ++i)
+          g.im[i] = fill == 0 ? rng.uniform() : std::nan("");
         const Zonal z = zonal(v, bw, g, 1);
         EXPECT_TRUE(same_bits(z.re.data(), base.re.data(), std::size_t(bw)))
             << zonal_name(v) << "(bw=" << bw << ", real_data=1): zonal_re depends on samples_im ("
             << (fill ? "NaN" : "random") << ")";
         for (int l = 0; l < bw; ++l)
           EXPECT_EQ(bits_of(z.im[std::size_t(l)]), bits_of(0.0))
-              << zonal_name(v) << "(bw=" << bw << ", real_data=1): zonal_im at degree " << l << " with "
-              << (fill ? "NaN" : "random") << " samples_im";
+              << zonal_name(v) << "(bw=" << bw << ", real_data=1): zonal_im at degree " << l
+              << " with " << (fill ? "NaN" : "random") << " samples_im";
       }
     }
 }
@@ -157,26 +160,28 @@ struct Result {
 
 Result convolve(Variant v, int bw, Grid &signal, Grid &filter, std::size_t scratch_offset = 0,
                 std::size_t result_offset = 0) {
-  const std::vector<double> s_re = signal.re.snapshot(), s_im = signal.im.snapshot(), f_re = filter.re.snapshot(),
-                            f_im = filter.im.snapshot();
-  GuardedBuffer scratch(v == Variant::fly ? scratch_size::conv_fly(bw) : scratch_size::conv_memo(bw),
-                 scratch_offset);
+  const std::vector<double> s_re = signal.re.snapshot(), s_im = signal.im.snapshot(),
+                            f_re = filter.re.snapshot(), f_im = filter.im.snapshot();
+  GuardedBuffer scratch(
+      v == Variant::fly ? scratch_size::conv_fly(bw) : scratch_size::conv_memo(bw), scratch_offset);
   scratch.fill(std::nan(""));
   Pair result(grid_size(bw), result_offset);
   result.fill(std::nan(""));
   (v == Variant::fly ? Conv2Sphere_semi_fly : Conv2Sphere_semi_memo)(
       signal.re.data(), signal.im.data(), filter.re.data(), filter.im.data(), result.re.data(),
       result.im.data(), bw, scratch.data());
-  for (GuardedBuffer *b : {&scratch, &result.re, &result.im, &signal.re, &signal.im, &filter.re, &filter.im}) {
+  for (GuardedBuffer *b :
+       {&scratch, &result.re, &result.im, &signal.re, &signal.im, &filter.re, &filter.im}) {
     const std::string d = b->guard_damage();
     EXPECT_TRUE(d.empty()) << conv_name(v) << "(bw=" << bw << ") wrote out of bounds: " << d;
   }
-  EXPECT_TRUE(signal.re.unchanged_since(s_re) && signal.im.unchanged_since(s_im) && filter.re.unchanged_since(f_re) &&
-              filter.im.unchanged_since(f_im))
+  EXPECT_TRUE(signal.re.unchanged_since(s_re) && signal.im.unchanged_since(s_im) &&
+              filter.re.unchanged_since(f_re) && filter.im.unchanged_since(f_im))
       << conv_name(v) << "(bw=" << bw << ") changed an input grid";
   const std::size_t n = grid_size(bw);
   const std::size_t bad = std::min(first_nonfinite(result.re, n), first_nonfinite(result.im, n));
-  EXPECT_EQ(bad, n) << conv_name(v) << "(bw=" << bw << ") left " << describe_sample(bad, bw) << " unwritten";
+  EXPECT_EQ(bad, n) << conv_name(v) << "(bw=" << bw << ") left " << describe_sample(bad, bw)
+                    << " unwritten";
   return {result.re.snapshot(), result.im.snapshot()};
 }
 
@@ -212,9 +217,10 @@ struct Signal {
 void expect_grid_near(const char *what, Variant v, int bw, const Result &got,
                       const std::vector<double> &want_re, const std::vector<double> &want_im) {
   const double scale = std::max(1.0, max_abs(want_re, grid_size(bw)));
-  expect_parts_within(std::string(conv_name(v)) + "(bw=" + std::to_string(bw) + ") " + what + " (largest " +
-                          std::to_string(scale) + ")",
-                      sample_tol(bw, scale), grid_size(bw), bw, describe_sample, got.re, want_re, got.im, want_im);
+  expect_parts_within(std::string(conv_name(v)) + "(bw=" + std::to_string(bw) + ") " + what +
+                          " (largest " + std::to_string(scale) + ")",
+                      sample_tol(bw, scale), grid_size(bw), bw, describe_sample, got.re, want_re,
+                      got.im, want_im);
 }
 
 TEST(Convolution, ConstantFilterScalesTheMean) {
@@ -227,7 +233,8 @@ TEST(Convolution, ConstantFilterScalesTheMean) {
     const std::vector<double> want(grid_size(bw), double(c * sqrtl(4 * kPi) * s.coeffs.re[0]));
     for (Variant v : kVariants) {
       const Result r = convolve(v, bw, s.grid, filter);
-      expect_grid_near("with a constant filter", v, bw, r, want, std::vector<double>(grid_size(bw), 0.0));
+      expect_grid_near("with a constant filter", v, bw, r, want,
+                       std::vector<double>(grid_size(bw), 0.0));
     }
   }
 }
@@ -275,7 +282,8 @@ TEST(Convolution, MatchesTheProductInCoefficientSpace) {
     Result results[2];
     for (Variant v : kVariants) {
       const Result r = convolve(v, bw, s.grid, filter);
-      expect_grid_near("against the coefficient-space product", v, bw, r, want.re.snapshot(), want_im);
+      expect_grid_near("against the coefficient-space product", v, bw, r, want.re.snapshot(),
+                       want_im);
       for (int fill = 0; fill < 2; ++fill) {
         Grid noisy(bw);
         noisy.re.copy_from(filter.re.data());
@@ -294,9 +302,11 @@ TEST(Convolution, MatchesTheProductInCoefficientSpace) {
     EXPECT_TRUE(same_bits(results[0].re.data(), results[1].re.data(), grid_size(bw)) &&
                 same_bits(results[0].im.data(), results[1].im.data(), grid_size(bw)))
         << "Conv2Sphere_semi_fly and Conv2Sphere_semi_memo differ in bits at bw=" << bw << " from "
-        << describe_sample(std::min(first_bit_difference(results[0].re.data(), results[1].re.data(), grid_size(bw)),
-                                    first_bit_difference(results[0].im.data(), results[1].im.data(), grid_size(bw))),
-                           bw);
+        << describe_sample(
+               std::min(
+                   first_bit_difference(results[0].re.data(), results[1].re.data(), grid_size(bw)),
+                   first_bit_difference(results[0].im.data(), results[1].im.data(), grid_size(bw))),
+               bw);
   }
 }
 

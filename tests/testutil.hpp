@@ -53,8 +53,8 @@ inline double double_of(std::uint64_t u) {
 // "0x3FE6A09E667F3BC8 (0.70710678118654701)" for failure messages.
 inline std::string hex(double x) {
   char text[64];
-  std::snprintf(text, sizeof text, "0x%016llX (%.17g)",
-                static_cast<unsigned long long>(bits_of(x)), x);
+  std::snprintf(text, sizeof text, "0x%016llX (%.17g)", static_cast<unsigned long long>(bits_of(x)),
+                x);
   return text;
 }
 
@@ -133,7 +133,10 @@ class GuardedBuffer {
     poison(data_ + n_, kGuardCount);
   }
   GuardedBuffer(GuardedBuffer &&other) noexcept
-      : raw_(std::exchange(other.raw_, nullptr)), lead_(other.lead_), data_(other.data_), n_(other.n_),
+      : raw_(std::exchange(other.raw_, nullptr)),
+        lead_(other.lead_),
+        data_(other.data_),
+        n_(other.n_),
         sealed_(std::move(other.sealed_)) {}
   GuardedBuffer(const GuardedBuffer &) = delete;
   GuardedBuffer &operator=(const GuardedBuffer &) = delete;
@@ -290,14 +293,20 @@ std::size_t first_nonfinite(const A &a, std::size_t n) {
 class SeminaiveKernels {
  public:
   explicit SeminaiveKernels(int bw)
-      : bw_(bw), weights_(sz(4 * bw)), sin_values_(sz(2 * bw)), fwd_scratch_(sz(4 * bw)),
-        inv_scratch_(sz(2 * bw)), inv_result_(sz(2 * bw)) {
+      : bw_(bw),
+        weights_(sz(4 * bw)),
+        sin_values_(sz(2 * bw)),
+        fwd_scratch_(sz(4 * bw)),
+        inv_scratch_(sz(2 * bw)),
+        inv_result_(sz(2 * bw)) {
     makeweights(bw, weights_.data());
     std::vector<double> theta(sz(2 * bw));
     ArcCosEvalPts(2 * bw, theta.data());
     for (int j = 0; j < 2 * bw; ++j) sin_values_[sz(j)] = std::sin(theta[sz(j)]);
-    fwd_plan_ = sphtrans_detail::plan_dct(bw, fwd_scratch_.data(), fwd_scratch_.data() + 2 * bw, FFTW_REDFT10);
-    inv_plan_ = sphtrans_detail::plan_dct(bw, inv_scratch_.data(), inv_result_.data(), FFTW_REDFT01);
+    fwd_plan_ = sphtrans_detail::plan_dct(bw, fwd_scratch_.data(), fwd_scratch_.data() + 2 * bw,
+                                          FFTW_REDFT10);
+    inv_plan_ =
+        sphtrans_detail::plan_dct(bw, inv_scratch_.data(), inv_result_.data(), FFTW_REDFT01);
     std::vector<double> table_scratch(sz(9 * bw));
     for (int m = 0; m < bw; ++m) {
       std::vector<double> t(sz(TableSize(m, bw))), tt(t.size());
@@ -331,7 +340,8 @@ class SeminaiveKernels {
     SemiNaiveReduced(data.data(), bw_, m, result.data(), fwd_scratch_.data(), tables_[sz(m)].data(),
                      weights_.data(), &fwd_plan_);
     if (!same_bits(data.data(), data0.data(), data.size())) *problems += "changed data; ";
-    if (!same_bits(tables_[sz(m)].data(), table0.data(), table0.size())) *problems += "changed the table; ";
+    if (!same_bits(tables_[sz(m)].data(), table0.data(), table0.size()))
+      *problems += "changed the table; ";
     if (!weights_.unchanged_since(weights0)) *problems += "changed weights; ";
     *problems += result.guard_damage() + fwd_scratch_.guard_damage();
     return result.snapshot();
@@ -341,11 +351,13 @@ class SeminaiveKernels {
   // with the same checks.
   std::vector<double> synthesise(int m, std::vector<double> coeffs, std::string *problems) {
     inv_result_.fill_nan();
-    const std::vector<double> coeffs0 = coeffs, trans0 = trans_[sz(m)], sin0 = sin_values_.snapshot();
-    InvSemiNaiveReduced(coeffs.data(), bw_, m, inv_result_.data(), trans_[sz(m)].data(), sin_values_.data(),
-                        inv_scratch_.data(), &inv_plan_);
+    const std::vector<double> coeffs0 = coeffs, trans0 = trans_[sz(m)],
+                              sin0 = sin_values_.snapshot();
+    InvSemiNaiveReduced(coeffs.data(), bw_, m, inv_result_.data(), trans_[sz(m)].data(),
+                        sin_values_.data(), inv_scratch_.data(), &inv_plan_);
     if (!same_bits(coeffs.data(), coeffs0.data(), coeffs.size())) *problems += "changed coeffs; ";
-    if (!same_bits(trans_[sz(m)].data(), trans0.data(), trans0.size())) *problems += "changed the table; ";
+    if (!same_bits(trans_[sz(m)].data(), trans0.data(), trans0.size()))
+      *problems += "changed the table; ";
     if (!sin_values_.unchanged_since(sin0)) *problems += "changed sin_values; ";
     *problems += inv_result_.guard_damage() + inv_scratch_.guard_damage();
     return inv_result_.snapshot();

@@ -59,24 +59,14 @@ namespace scratch_size {
 inline std::size_t fst_fly(int bw, int fno) {
   return 10 * sq(bw) + std::size_t(fno >= bw ? 14 : 21) * bw;
 }
-inline std::size_t fst_memo(int bw) {
-  return 8 * sq(bw) + 7 * std::size_t(bw);
-}
+inline std::size_t fst_memo(int bw) { return 8 * sq(bw) + 7 * std::size_t(bw); }
 inline std::size_t inv_fly(int bw, int fno) {
   return 10 * sq(bw) + std::size_t(fno >= bw ? 17 : 24) * bw;
 }
-inline std::size_t inv_memo(int bw) {
-  return 8 * sq(bw) + 10 * std::size_t(bw);
-}
-inline std::size_t fzt_fly(int bw) {
-  return 2 * sq(bw) + 13 * std::size_t(bw);
-}
-inline std::size_t fzt_memo(int bw) {
-  return 8 * std::size_t(bw);
-}
-inline std::size_t conv_fly(int bw) {
-  return 14 * sq(bw) + 19 * std::size_t(bw);
-}
+inline std::size_t inv_memo(int bw) { return 8 * sq(bw) + 10 * std::size_t(bw); }
+inline std::size_t fzt_fly(int bw) { return 2 * sq(bw) + 13 * std::size_t(bw); }
+inline std::size_t fzt_memo(int bw) { return 8 * std::size_t(bw); }
+inline std::size_t conv_fly(int bw) { return 14 * sq(bw) + 19 * std::size_t(bw); }
 inline std::size_t conv_memo(int bw) {
   return 2 * std::size_t(Ylm_TableSize(bw)) + 12 * sq(bw) + 12 * std::size_t(bw);
 }
@@ -106,20 +96,22 @@ struct Plan {
 // scratch + 5bw to scratch + 8bw): printed to tell whether two transforms with
 // tables on the fly build their tables with the same arithmetic.
 inline std::string table_plan_name(int bw, double *builder_scratch) {
-  Plan p(
-      fftw_plan_r2r_1d(bw, builder_scratch + 5 * bw, builder_scratch + 8 * bw, FFTW_REDFT10, FFTW_ESTIMATE));
+  Plan p(fftw_plan_r2r_1d(bw, builder_scratch + 5 * bw, builder_scratch + 8 * bw, FFTW_REDFT10,
+                          FFTW_ESTIMATE));
   return p.describe();
 }
 
 struct PlanNames {
   std::string dct, fft, table;  // table: the builder's plan (fly variants only)
-  bool operator==(const PlanNames &o) const { return dct == o.dct && fft == o.fft && table == o.table; }
+  bool operator==(const PlanNames &o) const {
+    return dct == o.dct && fft == o.fft && table == o.table;
+  }
 };
 
 // ---------------------------------------------------------------------------
 // The four transforms with caller plans made on the arrays of execution.
-inline PlanNames run_fst_fly(int bw, double *sre, double *sim, double *cre, double *cim, double *scratch,
-                             int real_data, int fno, double *weights) {
+inline PlanNames run_fst_fly(int bw, double *sre, double *sim, double *cre, double *cim,
+                             double *scratch, int real_data, int fno, double *weights) {
   using sphtrans_detail::plan_dct;
   using sphtrans_detail::plan_forward_dft;
   double *kernel = scratch + ForwardFlyRegions::kernel(bw);
@@ -130,8 +122,9 @@ inline PlanNames run_fst_fly(int bw, double *sre, double *sim, double *cre, doub
   return names;
 }
 
-inline PlanNames run_fst_memo(int bw, double *sre, double *sim, double *cre, double *cim, double **table,
-                              double *scratch, int real_data, int fno, double *weights) {
+inline PlanNames run_fst_memo(int bw, double *sre, double *sim, double *cre, double *cim,
+                              double **table, double *scratch, int real_data, int fno,
+                              double *weights) {
   using sphtrans_detail::plan_dct;
   using sphtrans_detail::plan_forward_dft;
   double *kernel = scratch + ForwardMemoRegions::kernel(bw);
@@ -142,8 +135,8 @@ inline PlanNames run_fst_memo(int bw, double *sre, double *sim, double *cre, dou
   return names;
 }
 
-inline PlanNames run_inv_fly(int bw, double *cre, double *cim, double *sre, double *sim, double *scratch,
-                             int real_data, int fno) {
+inline PlanNames run_inv_fly(int bw, double *cre, double *cim, double *sre, double *sim,
+                             double *scratch, int real_data, int fno) {
   using sphtrans_detail::plan_dct;
   using sphtrans_detail::plan_inverse_dft;
   double *kernel = scratch + InverseRegions::kernel_fly(bw);
@@ -154,8 +147,8 @@ inline PlanNames run_inv_fly(int bw, double *cre, double *cim, double *sre, doub
   return names;
 }
 
-inline PlanNames run_inv_memo(int bw, double *cre, double *cim, double *sre, double *sim, double **trans,
-                              double *scratch, int real_data, int fno) {
+inline PlanNames run_inv_memo(int bw, double *cre, double *cim, double *sre, double *sim,
+                              double **trans, double *scratch, int real_data, int fno) {
   using sphtrans_detail::plan_dct;
   using sphtrans_detail::plan_inverse_dft;
   double *kernel = scratch + InverseRegions::kernel_memo(bw);
@@ -167,8 +160,8 @@ inline PlanNames run_inv_memo(int bw, double *cre, double *cim, double *sre, dou
 }
 
 // The zonal transforms run only the DCT, on their kernel region.
-inline PlanNames run_fzt_fly(int bw, double *sre, double *sim, double *zre, double *zim, double *scratch,
-                             int real_data, double *weights) {
+inline PlanNames run_fzt_fly(int bw, double *sre, double *sim, double *zre, double *zim,
+                             double *scratch, int real_data, double *weights) {
   double *kernel = scratch + ZonalRegions::kernel_fly(bw);
   Plan dct(sphtrans_detail::plan_dct(bw, kernel, kernel + 2 * bw, FFTW_REDFT10));
   PlanNames names{dct.describe(), "", table_plan_name(bw, kernel)};
@@ -177,7 +170,8 @@ inline PlanNames run_fzt_fly(int bw, double *sre, double *sim, double *zre, doub
 }
 
 inline PlanNames run_fzt_memo(int bw, double *sre, double *sim, double *zre, double *zim,
-                              double *cospml_table, double *scratch, int real_data, double *weights) {
+                              double *cospml_table, double *scratch, int real_data,
+                              double *weights) {
   double *kernel = scratch + ZonalRegions::kernel_memo(bw);
   Plan dct(sphtrans_detail::plan_dct(bw, kernel, kernel + 2 * bw, FFTW_REDFT10));
   PlanNames names{dct.describe(), "", ""};
@@ -196,11 +190,13 @@ struct MemoTables {
   MemoTables(int bw_, int fno_, std::size_t offset)
       : bw(bw_),
         fno(fno_),
-        space(std::size_t(Reduced_YlmTableSize(bw_, fno_)) + std::size_t(Reduced_Naive_TableSize(bw_, fno_))),
+        space(std::size_t(Reduced_YlmTableSize(bw_, fno_)) +
+              std::size_t(Reduced_Naive_TableSize(bw_, fno_))),
         transspace(space.size()),
         builder_scratch(std::size_t(fno_ >= bw_ ? 9 : 16) * bw_, offset) {
     table = SemiNaive_Naive_Pml_Table(bw, fno, space.data(), builder_scratch.data());
-    trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, fno, transspace.data(), builder_scratch.data());
+    trans = Transpose_SemiNaive_Naive_Pml_Table(table, bw, fno, transspace.data(),
+                                                builder_scratch.data());
   }
   ~MemoTables() {
     std::free(table);
@@ -232,8 +228,12 @@ class Harness {
   // The stored tables whose cosine tables are built at the alignment at which
   // the fly variant of that direction builds its own, so that the two
   // variants see identical tables.
-  MemoTables &forward_tables() { return tables_at((offset_ + 8 * ForwardFlyRegions::kernel(bw_)) % 16); }
-  MemoTables &inverse_tables() { return tables_at((offset_ + 8 * InverseRegions::kernel_fly(bw_)) % 16); }
+  MemoTables &forward_tables() {
+    return tables_at((offset_ + 8 * ForwardFlyRegions::kernel(bw_)) % 16);
+  }
+  MemoTables &inverse_tables() {
+    return tables_at((offset_ + 8 * InverseRegions::kernel_fly(bw_)) % 16);
+  }
 
   PlanNames forward(Variant v, double *sre, double *sim, double *cre, double *cim, int real_data) {
     const bool fly = v == Variant::fly;
@@ -301,15 +301,11 @@ inline void random_coeffs(int bw, Random &rng, double *re, double *im, bool real
 // 16 to 256, about 3.4 units times bw^1.5 at 256). The literals P(0,0) =
 // 0.707106781186547 and 2.5066282746310002 lie 5 and 1 units below their
 // exact values, so a round trip loses up to ~14 units at any bw.
-inline double growth(int bw) {
-  return bw * std::sqrt(double(bw));
-}
+inline double growth(int bw) { return bw * std::sqrt(double(bw)); }
 constexpr double kLiteralFloor = 32 * DBL_EPSILON;
 constexpr double kCoeffTol = 8 * DBL_EPSILON;   // times growth(bw), for coefficients of order 1
 constexpr double kSampleTol = 4 * DBL_EPSILON;  // times growth(bw), relative to the largest sample
-inline double coeff_tol(int bw) {
-  return kLiteralFloor + kCoeffTol * growth(bw);
-}
+inline double coeff_tol(int bw) { return kLiteralFloor + kCoeffTol * growth(bw); }
 inline double sample_tol(int bw, double scale) {
   return (kLiteralFloor + kSampleTol * growth(bw)) * scale;
 }
@@ -320,8 +316,8 @@ inline std::string describe_position(std::size_t pos, int bw) {
     const int a = m < 0 ? -m : m;
     for (int l = a; l < bw; ++l)
       if (std::size_t(tesserindex(m, l, bw)) == pos)
-        return "position " + std::to_string(pos) + " (l=" + std::to_string(l) + ", m=" + std::to_string(m) +
-               ")";
+        return "position " + std::to_string(pos) + " (l=" + std::to_string(l) +
+               ", m=" + std::to_string(m) + ")";
   }
   return "position " + std::to_string(pos);
 }
@@ -335,12 +331,13 @@ inline std::string describe_sample(std::size_t pos, int bw) {
 // describe_position or describe_sample). Returns the larger error.
 template <class GotRe, class WantRe, class GotIm, class WantIm>
 double expect_parts_within(const std::string &what, double tol, std::size_t n, int bw,
-                           std::string (*where)(std::size_t, int), const GotRe &got_re, const WantRe &want_re,
-                           const GotIm &got_im, const WantIm &want_im) {
+                           std::string (*where)(std::size_t, int), const GotRe &got_re,
+                           const WantRe &want_re, const GotIm &got_im, const WantIm &want_im) {
   const struct {
     const char *name;
     Worst w;
-  } parts[] = {{"real", worst_difference(got_re, want_re, n)}, {"imaginary", worst_difference(got_im, want_im, n)}};
+  } parts[] = {{"real", worst_difference(got_re, want_re, n)},
+               {"imaginary", worst_difference(got_im, want_im, n)}};
   double worst = 0;
   for (const auto &p : parts) {
     EXPECT_TRUE(p.w.finite && p.w.err <= tol)
@@ -351,9 +348,7 @@ double expect_parts_within(const std::string &what, double tol, std::size_t n, i
 }
 
 // One line of the test output with a measured figure.
-inline void report(const std::string &line) {
-  std::printf("[ report   ] %s\n", line.c_str());
-}
+inline void report(const std::string &line) { std::printf("[ report   ] %s\n", line.c_str()); }
 
 }  // namespace tfx
 

@@ -261,6 +261,7 @@ def header(lib):
         "// the library's stated arithmetic one double operation at a time, derived",
         "// apart from the library's code; the values that pass through sin, cos, pow",
         "// or FFTW hold only on the platform named here.",
+        "// clang-format off",
         "#ifndef SPHTRANS_GOLDEN_VALUES_HPP",
         "#define SPHTRANS_GOLDEN_VALUES_HPP",
         "",
@@ -293,7 +294,7 @@ def header(lib):
                 "inline constexpr double kCosTableBw%dM%d[] = {" % (TABLE_BW, m)]
         out += rows(cos_pml_table(lib, TABLE_BW, m), 3)
         out.append("};")
-    out += ["", "}  // namespace golden", "", "#endif  // SPHTRANS_GOLDEN_VALUES_HPP", ""]
+    out += ["", "}  // namespace golden", "", "#endif  // SPHTRANS_GOLDEN_VALUES_HPP", "// clang-format on", ""]
     return "\n".join(out)
 
 

@@ -2,6 +2,7 @@
 // the library's stated arithmetic one double operation at a time, derived
 // apart from the library's code; the values that pass through sin, cos, pow
 // or FFTW hold only on the platform named here.
+// clang-format off
 #ifndef SPHTRANS_GOLDEN_VALUES_HPP
 #define SPHTRANS_GOLDEN_VALUES_HPP
 
@@ -157,3 +158,4 @@ inline constexpr double kCosTableBw8M3[] = {
 }  // namespace golden
 
 #endif  // SPHTRANS_GOLDEN_VALUES_HPP
+// clang-format on

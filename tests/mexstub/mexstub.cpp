@@ -60,8 +60,7 @@ std::size_t element_count(const mxArray *a) {
   return count;
 }
 
-mxArray *make_array(const std::vector<mwSize> &dims, bool complex, unsigned seed,
-                    bool with_data) {
+mxArray *make_array(const std::vector<mwSize> &dims, bool complex, unsigned seed, bool with_data) {
   auto a = std::make_unique<MexStubArray>();
   a->dims = dims;
   if (with_data) {
@@ -165,8 +164,8 @@ fftw_plan __wrap_fftw_plan_r2r_1d(int n, double *in, double *out, fftw_r2r_kind 
 fftw_plan __wrap_fftw_plan_guru_split_dft(int rank, const fftw_iodim *dims, int howmany_rank,
                                           const fftw_iodim *howmany_dims, double *ri, double *ii,
                                           double *ro, double *io, unsigned flags) {
-  fftw_plan p =
-      __real_fftw_plan_guru_split_dft(rank, dims, howmany_rank, howmany_dims, ri, ii, ro, io, flags);
+  fftw_plan p = __real_fftw_plan_guru_split_dft(rank, dims, howmany_rank, howmany_dims, ri, ii, ro,
+                                                io, flags);
   the_log.plans.push_back({p, true, rank == 1 ? dims[0].n : 0, FFTW_R2HC, ri, ii, ro, io});
   return p;
 }

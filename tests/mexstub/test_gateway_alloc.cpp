@@ -295,7 +295,7 @@ TEST(GatewayHost, NormalCallRunsValidPlansAndFreesEverything) {
         // for split arrays, at the planning distances ii - ri and io - ro.
         int dft_runs = 0;
         for (const mexstub::Execution &e : log.executions) {
-          const mexstub::PlanRecord *p = e.plan == dct.plan ? &dct
+          const mexstub::PlanRecord *p = e.plan == dct.plan   ? &dct
                                          : e.plan == dft.plan ? &dft
                                                               : nullptr;
           ASSERT_NE(p, nullptr) << "a plan not made by the gateway was run on new arrays";

@@ -36,8 +36,8 @@ bool write_parts(const char *path, const std::vector<double> &re, const std::vec
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 6 || (std::strcmp(argv[1], "analysis") != 0 &&
-                    std::strcmp(argv[1], "synthesis") != 0)) {
+  if (argc != 6 ||
+      (std::strcmp(argv[1], "analysis") != 0 && std::strcmp(argv[1], "synthesis") != 0)) {
     std::fprintf(stderr, "usage: gateway_direct analysis|synthesis bw real_data in out\n");
     return 2;
   }
@@ -63,18 +63,18 @@ int main(int argc, char **argv) {
   if (analysis) {
     fftw_plan dct = plan_dct(bw, s + ForwardFlyRegions::kernel(bw),
                              s + ForwardFlyRegions::kernel(bw) + 2 * bw, FFTW_REDFT10);
-    fftw_plan fft = plan_forward_dft(bw, in_re.data(), in_im.data(), s,
-                                     s + ForwardFlyRegions::rows_im(bw));
+    fftw_plan fft =
+        plan_forward_dft(bw, in_re.data(), in_im.data(), s, s + ForwardFlyRegions::rows_im(bw));
     makeweights(bw, weights.data());
     FST_semi_fly(in_re.data(), in_im.data(), out_re.data(), out_im.data(), bw, s, real_data, bw,
                  &dct, &fft, weights.data());
     fftw_destroy_plan(fft);
     fftw_destroy_plan(dct);
   } else {
-    fftw_plan dct = plan_dct(bw, s + InverseRegions::kernel_fly(bw), s + InverseRegions::synth_re(bw),
-                             FFTW_REDFT01);
-    fftw_plan fft = plan_inverse_dft(bw, s, s + InverseRegions::rows_im(bw), out_re.data(),
-                                     out_im.data());
+    fftw_plan dct = plan_dct(bw, s + InverseRegions::kernel_fly(bw),
+                             s + InverseRegions::synth_re(bw), FFTW_REDFT01);
+    fftw_plan fft =
+        plan_inverse_dft(bw, s, s + InverseRegions::rows_im(bw), out_re.data(), out_im.data());
     InvFST_semi_fly(in_re.data(), in_im.data(), out_re.data(), out_im.data(), bw, s, real_data, bw,
                     &dct, &fft);
     fftw_destroy_plan(fft);

@@ -113,10 +113,10 @@ struct Options {
   // sanitized build: the largest single allocation. Either way one block
   // larger than this cannot be had.
   rlim_t memory = 0;
-  rlim_t file_size = 0;      // bytes; 0 leaves the limit alone
-  std::string stdout_path;   // standard output goes here instead of being captured
+  rlim_t file_size = 0;        // bytes; 0 leaves the limit alone
+  std::string stdout_path;     // standard output goes here instead of being captured
   bool stdout_broken = false;  // standard output is a pipe without reader, SIGPIPE ignored
-  uid_t user = 0;            // run as this user and group (the parent must be root); 0: as is
+  uid_t user = 0;              // run as this user and group (the parent must be root); 0: as is
   gid_t group = 0;
   std::vector<int> ignored_signals;  // ignored in the child, as nohup does
 };
@@ -140,8 +140,8 @@ inline Child start(const std::string &program, const std::vector<std::string> &a
   Child child;
   child.capture = std::make_unique<TempDir>();
   child.capture_out = options.stdout_path.empty() && !options.stdout_broken;
-  child.out_path = options.stdout_path.empty() ? child.capture->file("stdout")
-                                               : options.stdout_path;
+  child.out_path =
+      options.stdout_path.empty() ? child.capture->file("stdout") : options.stdout_path;
   child.err_path = child.capture->file("stderr");
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
@@ -206,8 +206,10 @@ inline Result finish(Child &child) {
   if (child.capture_out) r.out = read_file(child.out_path);
   r.err = read_file(child.err_path);
   if (child.asan_limited)  // the sanitizer's own note on each refused block
-    r.err = std::regex_replace(r.err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "
-                                                 "allocate [^\n]*\n"), "");
+    r.err = std::regex_replace(r.err,
+                               std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "
+                                          "allocate [^\n]*\n"),
+                               "");
   return r;
 }
 

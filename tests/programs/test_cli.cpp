@@ -27,11 +27,23 @@ namespace {
 using harness::TempDir;
 
 TEST(ParseIntOperand, ReadsWhatAtoiReads) {
-  struct Case { const char *text; int value; };
+  struct Case {
+    const char *text;
+    int value;
+  };
   const Case cases[] = {
-      {"8", 8},          {"  8", 8},     {"+8", 8},   {"-3", -3},  {"0", 0},
-      {"8abc", 8},       {"16.5", 16},   {"1e3", 1},  {"007", 7},  {"\t42 ", 42},
-      {"2147483647", INT_MAX},           {"-2147483648", INT_MIN},
+      {"8", 8},
+      {"  8", 8},
+      {"+8", 8},
+      {"-3", -3},
+      {"0", 0},
+      {"8abc", 8},
+      {"16.5", 16},
+      {"1e3", 1},
+      {"007", 7},
+      {"\t42 ", 42},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
   };
   for (const Case &c : cases) {
     int value = 12345;
@@ -41,7 +53,10 @@ TEST(ParseIntOperand, ReadsWhatAtoiReads) {
 }
 
 TEST(ParseIntOperand, RefusesOperandsWithoutDigitsOrOutsideInt) {
-  struct Case { const char *text; const char *message; };
+  struct Case {
+    const char *text;
+    const char *message;
+  };
   const Case cases[] = {
       {"", "loops is not a number: ''"},
       {"abc", "loops is not a number: 'abc'"},
@@ -62,7 +77,10 @@ TEST(ParseIntOperand, RefusesOperandsWithoutDigitsOrOutsideInt) {
 TEST(ParseBandwidth, TakesTheValidRangeAndNamesTheLimitBeyondIt) {
   const std::string limit = std::to_string(SPHTRANS_MAX_BW);
   const std::string above = std::to_string(SPHTRANS_MAX_BW + 1);
-  struct Case { std::string text, message; int value; };
+  struct Case {
+    std::string text, message;
+    int value;
+  };
   const Case cases[] = {
       {"1", "", 1},
       {limit + "x", "", SPHTRANS_MAX_BW},
@@ -81,7 +99,10 @@ TEST(ParseBandwidth, TakesTheValidRangeAndNamesTheLimitBeyondIt) {
 }
 
 TEST(ReadNumbers, TakesAnyWhiteSpaceLayoutAndIgnoresWhatFollows) {
-  struct Case { const char *text; std::vector<double> expected; };
+  struct Case {
+    const char *text;
+    std::vector<double> expected;
+  };
   const Case cases[] = {
       {"1 2 3 4", {1, 2, 3, 4}},
       {"1\n2\n3\n4\n", {1, 2, 3, 4}},
@@ -112,15 +133,18 @@ TEST(ReadNumbers, PairsAlternateStrictlyAcrossLines) {
   harness::write_file(path, "1 2\n3\n4 5\n6 7");
   re.resize(4);
   im.resize(4);
-  EXPECT_EQ(sphtrans_cli::read_number_pairs("coefficient file", path.c_str(), 4, re.data(),
-                                            im.data()),
-            "coefficient file '" + path + "' holds only 7 numbers, 8 are needed");
+  EXPECT_EQ(
+      sphtrans_cli::read_number_pairs("coefficient file", path.c_str(), 4, re.data(), im.data()),
+      "coefficient file '" + path + "' holds only 7 numbers, 8 are needed");
 }
 
 TEST(ReadNumbers, NamesTheFileAndTheProblem) {
   TempDir dir;
   const std::string path = dir.file("in");
-  struct Case { const char *text; std::string message; };
+  struct Case {
+    const char *text;
+    std::string message;
+  };
   const Case cases[] = {
       {"", "signal file '" + path + "' holds only 0 numbers, 3 are needed"},
       {"  \n\n", "signal file '" + path + "' holds only 0 numbers, 3 are needed"},
@@ -131,8 +155,7 @@ TEST(ReadNumbers, NamesTheFileAndTheProblem) {
   double got[3];
   for (const Case &c : cases) {
     harness::write_file(path, c.text);
-    EXPECT_EQ(sphtrans_cli::read_numbers("signal file", path.c_str(), 3, got), c.message)
-        << c.text;
+    EXPECT_EQ(sphtrans_cli::read_numbers("signal file", path.c_str(), 3, got), c.message) << c.text;
   }
   const std::string missing = dir.file("missing");
   EXPECT_EQ(sphtrans_cli::read_numbers("signal file", missing.c_str(), 3, got),
@@ -147,7 +170,9 @@ TEST(ReadNumbers, NamesTheFileAndTheProblem) {
 TEST(ReadNumbers, RefusesTokensThatAreNotWholeFiniteNumbers) {
   TempDir dir;
   const std::string path = dir.file("in"), at = "grid '" + path + "': item ";
-  struct Case { std::string text, message; };
+  struct Case {
+    std::string text, message;
+  };
   const Case cases[] = {
       {"0.5 0.5 0.5 + 0.5 0.5", "4 is not a number: '+'"},
       {"1 0x 3 4", "2 is not a number: '0x'"},
@@ -219,12 +244,32 @@ std::uint64_t bits_of(double x) {
 // underflow to (signed) zero, digits far beyond a double's precision.
 TEST(ReadNumbers, ValuesAreThoseOfFscanf) {
   const std::string tokens[] = {
-      "0", "-0", "+7", "000123", "1.", ".5e1", "-.25", "1E5", "2.5e-3", "1e-400", "-1e-400",
-      "4.9406564584124654e-324", "2.4703282292062327e-324", "2.2250738585072011e-308",
-      "1.7976931348623157e308", "1.7976931348623158e308", "9007199254740993",
-      "9007199254740993.000000000000000000001", "0.1", "0.30000000000000004",
-      "0x1.fffffffffffffp1023", "0X1P-1074", "-0x.8p1", "123456789012345678901234567890",
-      "0." + std::string(400, '0') + "5", "1." + std::string(800, '3'),
+      "0",
+      "-0",
+      "+7",
+      "000123",
+      "1.",
+      ".5e1",
+      "-.25",
+      "1E5",
+      "2.5e-3",
+      "1e-400",
+      "-1e-400",
+      "4.9406564584124654e-324",
+      "2.4703282292062327e-324",
+      "2.2250738585072011e-308",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",
+      "9007199254740993",
+      "9007199254740993.000000000000000000001",
+      "0.1",
+      "0.30000000000000004",
+      "0x1.fffffffffffffp1023",
+      "0X1P-1074",
+      "-0x.8p1",
+      "123456789012345678901234567890",
+      "0." + std::string(400, '0') + "5",
+      "1." + std::string(800, '3'),
   };
   std::string text;
   for (const std::string &t : tokens) text += t + "\n";
@@ -242,7 +287,10 @@ TEST(ReadNumbers, ValuesAreThoseOfFscanf) {
 
 // The shipped examples, read whole, give the values that fscanf gives.
 TEST(ReadNumbers, ShippedExamplesReadAsFscanfReadsThem) {
-  struct Example { const char *name; std::size_t count; };
+  struct Example {
+    const char *name;
+    std::size_t count;
+  };
   for (const Example &e : {Example{"coeffs_bw8.txt", 128}, Example{"signal_bw16.txt", 1024},
                            Example{"filter_bw16.txt", 1024}}) {
     const std::string path = std::string(EXAMPLES_DIR) + "/" + e.name;
@@ -260,7 +308,10 @@ TEST(ReadNumbers, ShippedExamplesReadAsFscanfReadsThem) {
 }
 
 TEST(WriteValues, SixteenDigitsFixedPointOnePerLine) {
-  struct Case { double value; const char *line; };
+  struct Case {
+    double value;
+    const char *line;
+  };
   const Case cases[] = {
       {0.5, "0.5000000000000000\n"},
       {-1.25, "-1.2500000000000000\n"},
@@ -283,8 +334,7 @@ TEST(WriteValues, SixteenDigitsFixedPointOnePerLine) {
 TEST(WriteValuePairs, FifteenDigitsRealLineThenImaginaryLine) {
   const double re[] = {0.1, 1e-16, 2.0}, im[] = {-0.2, -3.0, 0.0};
   TempDir dir;
-  EXPECT_EQ(sphtrans_cli::write_value_pairs("output file", dir.file("out").c_str(), re, im, 3),
-            "");
+  EXPECT_EQ(sphtrans_cli::write_value_pairs("output file", dir.file("out").c_str(), re, im, 3), "");
   EXPECT_EQ(harness::read_file(dir.file("out")),
             "0.100000000000000\n-0.200000000000000\n0.000000000000000\n-3.000000000000000\n"
             "2.000000000000000\n0.000000000000000\n");
@@ -305,9 +355,9 @@ TEST(OutputTextFile, ReplacesOnlyWhenCommitted) {
     ASSERT_EQ(file.create("output file", path.c_str()), "");
     EXPECT_TRUE(file.print("%d\n", 1));
     EXPECT_EQ(harness::read_file(path), "old contents\n");  // target untouched while writing
-    EXPECT_EQ(dir.entries().size(), 2u);                     // beside it, the temporary
+    EXPECT_EQ(dir.entries().size(), 2u);                    // beside it, the temporary
   }
-  EXPECT_EQ(harness::read_file(path), "old contents\n");     // dropped without commit
+  EXPECT_EQ(harness::read_file(path), "old contents\n");  // dropped without commit
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
 
   sphtrans_cli::OutputTextFile file;
@@ -358,8 +408,8 @@ TEST(OutputTextFile, LongestNamesCanBeReplaced) {
     EXPECT_EQ(sphtrans_cli::write_values("output file", path.c_str(), &v, 1), "") << length;
     EXPECT_EQ(harness::read_file(path), "2.0000000000000000\n") << length;
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{std::string(250, 'n'),
-                                                     std::string(255, 'n')}));
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{std::string(250, 'n'), std::string(255, 'n')}));
 }
 
 // A link is followed to its final target, the temporary file is made in the
@@ -411,8 +461,8 @@ TEST(OutputTextFile, LinksAreFollowedToTheirFinalTarget) {
             "output file '" + dir.file("loop1") +
                 "': cannot create it: Too many levels of symbolic links");
 
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"chain", "dangling", "data", "folder",
-                                                     "loop1", "loop2", "lost", "out.txt"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"chain", "dangling", "data", "folder", "loop1",
+                                                     "loop2", "lost", "out.txt"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("data/deep")),
                           std::filesystem::directory_iterator()),
             2);  // end.txt, new.txt: no temporary left

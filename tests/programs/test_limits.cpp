@@ -16,10 +16,10 @@
 namespace {
 
 using harness::Options;
-using harness::Result;
-using harness::TempDir;
 using harness::read_file;
+using harness::Result;
 using harness::run;
+using harness::TempDir;
 using harness::write_file;
 
 const std::string kLegendrebench = LEGENDREBENCH;
@@ -50,11 +50,14 @@ TEST(Limits, EveryProgramRefusesABandwidthBeyondTheValidRangeAtOnce) {
   // comes before any of them, and before any file is opened.
   Options capped;
   capped.memory = 64 << 20;
-  for (const std::string &bw : {std::to_string(SPHTRANS_MAX_BW + 1), std::string("2045"),
-                               std::string("16384")}) {
-    const std::string message = "bw = " + bw +
-                                " is too large: results are accurate only up to bw = " + limit;
-    struct Case { std::string program; std::vector<std::string> args; };
+  for (const std::string &bw :
+       {std::to_string(SPHTRANS_MAX_BW + 1), std::string("2045"), std::string("16384")}) {
+    const std::string message =
+        "bw = " + bw + " is too large: results are accurate only up to bw = " + limit;
+    struct Case {
+      std::string program;
+      std::vector<std::string> args;
+    };
     const Case cases[] = {
         {kLegendrebench, {"0", bw, "1"}},
         {kTablesynth, {dir.file("none"), dir.file("out"), bw}},
@@ -96,7 +99,10 @@ template <class Holds>
 rlim_t lowest(rlim_t lo, rlim_t hi, rlim_t step, Holds holds) {
   while (hi - lo > step) {
     const rlim_t mid = lo + (hi - lo) / step / 2 * step;
-    if (holds(mid)) hi = mid; else lo = mid;
+    if (holds(mid))
+      hi = mid;
+    else
+      lo = mid;
   }
   return hi;
 }
@@ -127,9 +133,8 @@ void sweep(const Sweep &s, const TempDir &dir) {
     return same;
   };
   const rlim_t step = 32 * kKiB, top = rlim_t(256) << 20;
-  const rlim_t start = lowest(0, top, step, [&](rlim_t cap) {
-    return capped_run(s.program, {}, cap).status == 0;
-  });
+  const rlim_t start =
+      lowest(0, top, step, [&](rlim_t cap) { return capped_run(s.program, {}, cap).status == 0; });
   const rlim_t success = lowest(start - step, top, step, [&](rlim_t cap) {
     return succeeded(capped_run(s.program, s.args, cap));
   });
@@ -164,7 +169,10 @@ const std::regex kAllocationLine("Error in allocating memory: Cannot allocate me
 TEST_F(AddressSpace, TablesynthSucceedsOrReportsTheAllocation) {
   TempDir dir;
   write_file(dir.file("c"), numbers(2 * 32 * 32, 1));
-  sweep({kTablesynth, {dir.file("c"), dir.file("out"), "32"}, dir.file("out"), kAllocationLine,
+  sweep({kTablesynth,
+         {dir.file("c"), dir.file("out"), "32"},
+         dir.file("out"),
+         kAllocationLine,
          std::regex("")},
         dir);
 }
@@ -172,15 +180,20 @@ TEST_F(AddressSpace, TablesynthSucceedsOrReportsTheAllocation) {
 TEST_F(AddressSpace, GlobefilterSucceedsOrReportsTheAllocation) {
   TempDir dir;
   write_file(dir.file("g"), numbers(4 * 32 * 32, 2));
-  sweep({kGlobefilter, {dir.file("g"), dir.file("g"), dir.file("out"), "32"}, dir.file("out"),
-         kAllocationLine, std::regex("")},
+  sweep({kGlobefilter,
+         {dir.file("g"), dir.file("g"), dir.file("out"), "32"},
+         dir.file("out"),
+         kAllocationLine,
+         std::regex("")},
         dir);
 }
 
 TEST_F(AddressSpace, LegendrebenchSucceedsOrReportsTheAllocation) {
   TempDir dir;
   const std::string e = "[0-9]\\.[0-9]{4}e[-+][0-9]{2}";
-  sweep({kLegendrebench, {"0", "256", "2"}, "",
+  sweep({kLegendrebench,
+         {"0", "256", "2"},
+         "",
          std::regex("legendrebench: cannot allocate ([a-z_]+ \\([0-9]+ doubles\\)|the reserve "
                     "for FFTW \\([0-9]+ bytes\\)): Cannot allocate memory\n"),
          std::regex("bw = 256\tm = 0\nloops = 2\n(.*" + e + "\n){2}\n(.*" + e + "\n){2}")},

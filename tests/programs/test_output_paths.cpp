@@ -24,10 +24,10 @@
 namespace {
 
 using harness::Options;
-using harness::Result;
-using harness::TempDir;
 using harness::read_file;
+using harness::Result;
 using harness::run;
+using harness::TempDir;
 using harness::type_of;
 using harness::write_file;
 
@@ -38,8 +38,9 @@ const std::string kGlobefilterFaults = GLOBEFILTER_FAULTS;
 const std::string kTablesynthProgress =
     "Generating seminaive_naive tables...\nGenerating trans_seminaive_naive tables...\n"
     "about to write out samples\nfinished writing samples\n";
-const std::string kGlobefilterProgress = "Reading signal file...\nReading filter file...\n"
-                                         "Calling Conv2Sphere_semi_fly()\nWriting output file...\n";
+const std::string kGlobefilterProgress =
+    "Reading signal file...\nReading filter file...\n"
+    "Calling Conv2Sphere_semi_fly()\nWriting output file...\n";
 
 std::string without_timing(const std::string &err) {
   return std::regex_replace(err, std::regex("^inv time \t = [^\n]*\n"), "");
@@ -140,8 +141,8 @@ TEST(OutputPaths, FifosAreWrittenThroughToTheirReader) {
       harness::Drain drain(reader);
       Options options;
       if (own_stdout) options.stdout_path = dir.file("fifo");
-      const Result r = run(p.path, p.args(own_stdout ? "/proc/self/fd/1" : dir.file("fifo")),
-                           options);
+      const Result r =
+          run(p.path, p.args(own_stdout ? "/proc/self/fd/1" : dir.file("fifo")), options);
       EXPECT_EQ(r.status, 0) << p.name << ": " << r.err;
       EXPECT_TRUE(drain.finish() ==
                   (own_stdout ? p.before_writing + expected + p.after_writing : expected))
@@ -223,7 +224,11 @@ TEST(StandardOutput, LostProgressLinesFailTheRunAndKeepTheOutput) {
     TempDir dir;
     const Program p(program, dir);
     const std::string expected = p.expected_output();
-    struct Case { const char *name; Options options; const char *error; };
+    struct Case {
+      const char *name;
+      Options options;
+      const char *error;
+    };
     std::vector<Case> cases(1);
     cases[0] = {"broken pipe", {}, "Broken pipe"};
     cases[0].options.stdout_broken = true;
@@ -235,8 +240,10 @@ TEST(StandardOutput, LostProgressLinesFailTheRunAndKeepTheOutput) {
       std::filesystem::remove(dir.file("out"));
       const Result r = run(p.path, p.args(dir.file("out")), c.options);
       EXPECT_EQ(r.status, 1) << p.name << ", " << c.name;
-      EXPECT_EQ(without_timing(r.err), p.name + ": cannot write the progress lines to standard "
-                                                "output: " + c.error + "\n")
+      EXPECT_EQ(without_timing(r.err), p.name +
+                                           ": cannot write the progress lines to standard "
+                                           "output: " +
+                                           c.error + "\n")
           << c.name;
       EXPECT_TRUE(read_file(dir.file("out")) == expected) << p.name << ", " << c.name;
     }
@@ -272,8 +279,7 @@ Result signal_while_writing(const std::string &program, const std::vector<std::s
       break;
     }
     siginfo_t info = {};
-    if (waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid != 0)
+    if (waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
       break;  // ended first
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
@@ -335,7 +341,9 @@ TEST(Signals, IgnoredHangUpStaysIgnored) {
 // one grid, or the product of the two, is too large.
 TEST(NonFiniteResult, OverflowIsNamedAsSuch) {
   TempDir dir;
-  struct Case { const char *signal, *filter, *message; };
+  struct Case {
+    const char *signal, *filter, *message;
+  };
   const Case cases[] = {
       {"1e308", "1", "a signal up to 1e+308 with a filter up to 1"},
       {"1e200", "1e200", "a signal up to 1e+200 with a filter up to 1e+200"},
@@ -353,8 +361,9 @@ TEST(NonFiniteResult, OverflowIsNamedAsSuch) {
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.err, std::string("globefilter: the values overflow: the convolution of ") +
                          c.message + " exceeds the range of double\n");
-    EXPECT_EQ(r.out, "Reading signal file...\nReading filter file...\n"
-                     "Calling Conv2Sphere_semi_fly()\n");
+    EXPECT_EQ(r.out,
+              "Reading signal file...\nReading filter file...\n"
+              "Calling Conv2Sphere_semi_fly()\n");
     EXPECT_FALSE(harness::exists(dir.file("o")));
   }
 }
@@ -370,8 +379,9 @@ TEST(NonFiniteResult, ConvolutionThatCannotGetItsResourcesIsNamedAsSuch) {
     const Result r = run(kGlobefilterFaults, {dir.file("g"), dir.file("g"), dir.file("o"), "2"});
     unsetenv("SPHTRANS_FAIL_ACQUISITION");
     EXPECT_EQ(r.status, 1) << "acquisition " << k;
-    EXPECT_EQ(r.err, "globefilter: the convolution could not get the memory or FFTW plans it "
-                     "needs (its result is NaN)\n")
+    EXPECT_EQ(r.err,
+              "globefilter: the convolution could not get the memory or FFTW plans it "
+              "needs (its result is NaN)\n")
         << "acquisition " << k;
     EXPECT_FALSE(harness::exists(dir.file("o")));
   }

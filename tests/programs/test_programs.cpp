@@ -15,12 +15,12 @@
 
 namespace {
 
-using harness::Options;
-using harness::Result;
-using harness::TempDir;
 using harness::lines;
+using harness::Options;
 using harness::read_file;
+using harness::Result;
 using harness::run;
+using harness::TempDir;
 using harness::write_file;
 
 const std::string kLegendrebench = LEGENDREBENCH;
@@ -68,9 +68,17 @@ TEST(Programs, UsageWhenOperandsAreMissing) {
     std::vector<std::vector<std::string>> operand_lists;
   };
   const Case cases[] = {
-      {kLegendrebench, "Usage: legendrebench m bw loops\n", false, {{}, {"0"}, {"0", "4"}, {"x", "y"}}},
-      {kTablesynth, "Usage: tablesynth coeffsFile outputFile bw\n", true, {{}, {"c"}, {"c", "out"}}},
-      {kGlobefilter, "Usage: globefilter signal_file filter_file output_file bw\n", true,
+      {kLegendrebench,
+       "Usage: legendrebench m bw loops\n",
+       false,
+       {{}, {"0"}, {"0", "4"}, {"x", "y"}}},
+      {kTablesynth,
+       "Usage: tablesynth coeffsFile outputFile bw\n",
+       true,
+       {{}, {"c"}, {"c", "out"}}},
+      {kGlobefilter,
+       "Usage: globefilter signal_file filter_file output_file bw\n",
+       true,
        {{}, {"s"}, {"s", "f", "o"}}},
   };
   for (const Case &c : cases)
@@ -94,7 +102,10 @@ TEST(Programs, UsageWhenOperandsAreMissing) {
 // 1/sqrt(2), enters three times), with room to spare.
 TEST(Legendrebench, ReportsSevenLinesAndRoundTripErrors) {
   const std::string e = "([0-9]\\.[0-9]{4}e[-+][0-9]{2})";
-  struct Case { const char *m, *bw, *loops; double max_abs_error; };
+  struct Case {
+    const char *m, *bw, *loops;
+    double max_abs_error;
+  };
   const Case cases[] = {
       {"0", "64", "20", 1e-12}, {"32", "64", "20", 1e-12}, {"63", "64", "20", 1e-12},
       {"1", "65", "10", 1e-12}, {"0", "1", "5", 1e-14},    {"5", "17", "3", 1e-13},
@@ -103,11 +114,11 @@ TEST(Legendrebench, ReportsSevenLinesAndRoundTripErrors) {
     const Result r = run(kLegendrebench, {c.m, c.bw, c.loops});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const std::regex report(std::string("bw = ") + c.bw + "\tm = " + c.m + "\nloops = " +
-                            c.loops + "\nAverage r-o error:\t\t " + e + "\tstd dev: " + e +
+    const std::regex report(std::string("bw = ") + c.bw + "\tm = " + c.m + "\nloops = " + c.loops +
+                            "\nAverage r-o error:\t\t " + e + "\tstd dev: " + e +
                             "\nAverage \\(r-o\\)/o error:\t\t " + e + "\tstd dev: " + e +
-                            "\n\naverage forward time = " + e + "\naverage inverse time = " +
-                            e + "\n");
+                            "\n\naverage forward time = " + e + "\naverage inverse time = " + e +
+                            "\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(r.out, match, report)) << r.out;
     EXPECT_LT(std::stod(match[1]), c.max_abs_error) << "m " << c.m << " bw " << c.bw;
@@ -132,7 +143,10 @@ TEST(Legendrebench, ReadsLeadingDigitsAndIgnoresExtraOperands) {
 }
 
 TEST(Legendrebench, RefusesOperandsOutsideTheDomain) {
-  struct Case { std::vector<std::string> args; const char *message; };
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  };
   const Case cases[] = {
       {{"x", "4", "1"}, "m is not a number: 'x'"},
       {{"0", "four", "1"}, "bw is not a number: 'four'"},
@@ -155,8 +169,9 @@ TEST(Legendrebench, FailedAllocationEndsWithOneLine) {
   const Result r = run(kLegendrebench, {"0", "4", "200000000"}, limited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "legendrebench: cannot allocate relerr (200000000 doubles): Cannot allocate "
-                   "memory\n");
+  EXPECT_EQ(r.err,
+            "legendrebench: cannot allocate relerr (200000000 doubles): Cannot allocate "
+            "memory\n");
 }
 
 // Standard output is a pipe whose reader has gone, and a private full device
@@ -174,8 +189,9 @@ TEST(Legendrebench, LostReportIsAFailure) {
   full.stdout_path = dir.file("full");
   r = run(kLegendrebench, {"0", "8", "2"}, full);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "legendrebench: cannot write the report to standard output: No space left "
-                   "on device\n");
+  EXPECT_EQ(r.err,
+            "legendrebench: cannot write the report to standard output: No space left "
+            "on device\n");
 }
 
 // ---- tablesynth ----
@@ -248,10 +264,14 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
   write_file(dir.file("nan"), "1 2 3 4 5 6 nan 8");
   write_file(dir.file("empty"), "");
   std::filesystem::create_directory(dir.file("folder"));
-  const std::string up_to_read = "Generating seminaive_naive tables...\n"
-                                 "Generating trans_seminaive_naive tables...\n";
+  const std::string up_to_read =
+      "Generating seminaive_naive tables...\n"
+      "Generating trans_seminaive_naive tables...\n";
   const std::string up_to_write = up_to_read + "about to write out samples\n";
-  struct Case { std::vector<std::string> args; std::string message, out; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string message, out;
+  };
   const Case cases[] = {
       {{good, out, "x"}, "bw is not a number: 'x'", ""},
       {{good, out, "0"}, "bw must be at least 1, got 0", ""},
@@ -270,9 +290,11 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
        "coefficient file '" + dir.file("short") + "' holds only 7 numbers, 8 are needed",
        up_to_read},
       {{dir.file("word"), out, "2"},
-       "coefficient file '" + dir.file("word") + "': item 3 is not a number: 'x'", up_to_read},
+       "coefficient file '" + dir.file("word") + "': item 3 is not a number: 'x'",
+       up_to_read},
       {{dir.file("split"), out, "2"},
-       "coefficient file '" + dir.file("split") + "': item 3 is not a number: '1e+'", up_to_read},
+       "coefficient file '" + dir.file("split") + "': item 3 is not a number: '1e+'",
+       up_to_read},
       {{dir.file("nan"), out, "2"},
        "coefficient file '" + dir.file("nan") + "': item 7 is not a finite number: 'nan'",
        up_to_read},
@@ -280,7 +302,8 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
        "output file '" + dir.file("none/out") + "': cannot create it: No such file or directory",
        up_to_write},
       {{good, dir.file("folder"), "2"},
-       "output file '" + dir.file("folder") + "': cannot create it: Is a directory", up_to_write},
+       "output file '" + dir.file("folder") + "': cannot create it: Is a directory",
+       up_to_write},
   };
   for (const Case &c : cases) {
     const Result r = run(kTablesynth, c.args);
@@ -291,8 +314,8 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
     EXPECT_EQ(err, "tablesynth: " + c.message + "\n");
     EXPECT_EQ(r.out, c.out);
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty", "folder", "good", "nan", "short",
-                                                     "split", "word"}));
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"empty", "folder", "good", "nan", "short", "split", "word"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
 }
 
@@ -325,8 +348,9 @@ TEST(Tablesynth, FailedAllocationReportsBeforeAnyFileIsOpened) {
 
 // ---- globefilter ----
 
-const char kGlobefilterProgress[] = "Reading signal file...\nReading filter file...\n"
-                                    "Calling Conv2Sphere_semi_fly()\nWriting output file...\n";
+const char kGlobefilterProgress[] =
+    "Reading signal file...\nReading filter file...\n"
+    "Calling Conv2Sphere_semi_fly()\nWriting output file...\n";
 const std::regex kFixed16("-?[0-9]+\\.[0-9]{16}");
 
 // A constant filter c returns c sqrt(4 pi) f(0, 0) everywhere; for the
@@ -353,8 +377,8 @@ TEST(Globefilter, ConstantsAtBandwidthOne) {
 TEST(Globefilter, ConstantFilterReturnsTheIntegralOfTheShippedSignal) {
   TempDir dir;
   write_file(dir.file("f"), repeated("0.5", 1024));
-  const Result r = run(kGlobefilter, {kExamples + "/signal_bw16.txt", dir.file("f"),
-                                      dir.file("o"), "16"});
+  const Result r =
+      run(kGlobefilter, {kExamples + "/signal_bw16.txt", dir.file("f"), dir.file("o"), "16"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kGlobefilterProgress);
   const std::vector<double> v = numbers_of(read_file(dir.file("o")));
@@ -376,7 +400,10 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
   const std::string read_signal = "Reading signal file...\n";
   const std::string read_filter = read_signal + "Reading filter file...\n";
   const std::string all = kGlobefilterProgress;
-  struct Case { std::vector<std::string> args; std::string message, out; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string message, out;
+  };
   const Case cases[] = {
       {{good, good, out, "one"}, "bw is not a number: 'one'", ""},
       {{good, good, out, "0"}, "bw must be at least 1, got 0", ""},
@@ -386,12 +413,14 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
        "signal file '" + dir.file("none") + "': cannot open it: No such file or directory",
        read_signal},
       {{dir.file("short"), good, out, "1"},
-       "signal file '" + dir.file("short") + "' holds only 3 numbers, 4 are needed", read_signal},
+       "signal file '" + dir.file("short") + "' holds only 3 numbers, 4 are needed",
+       read_signal},
       {{good, dir.file("none"), out, "1"},
        "filter file '" + dir.file("none") + "': cannot open it: No such file or directory",
        read_filter},
       {{good, dir.file("word"), out, "1"},
-       "filter file '" + dir.file("word") + "': item 4 is not a number: 'four'", read_filter},
+       "filter file '" + dir.file("word") + "': item 4 is not a number: 'four'",
+       read_filter},
       {{dir.file("escape"), good, out, "1"},
        "signal file '" + dir.file("escape") + "': item 3 is not a number: '\\x1b[31mRED'",
        read_signal},
@@ -399,12 +428,14 @@ TEST(Globefilter, RefusesBadOperandsAndFilesLeavingNoOutput) {
        "filter file '" + dir.file("huge") + "': item 2 is outside the range of double: '1e400'",
        read_filter},
       {{good, dir.file("folder"), out, "1"},
-       "filter file '" + dir.file("folder") + "': cannot read it: Is a directory", read_filter},
+       "filter file '" + dir.file("folder") + "': cannot read it: Is a directory",
+       read_filter},
       {{good, good, dir.file("none/out"), "1"},
        "output file '" + dir.file("none/out") + "': cannot create it: No such file or directory",
        all},
       {{good, good, dir.file("folder"), "1"},
-       "output file '" + dir.file("folder") + "': cannot create it: Is a directory", all},
+       "output file '" + dir.file("folder") + "': cannot create it: Is a directory",
+       all},
   };
   for (const Case &c : cases)
     expect_refused(run(kGlobefilter, c.args), "globefilter: " + c.message, c.out);
@@ -419,9 +450,9 @@ TEST(Globefilter, FailedWriteLeavesNoOutput) {
   Options limited;
   limited.file_size = 2000;  // 256 lines of at least 19 bytes; the message fits
   const Result r = run(kGlobefilter, {dir.file("g"), dir.file("g"), dir.file("o"), "8"}, limited);
-  expect_refused(r, "globefilter: output file '" + dir.file("o") +
-                        "': cannot write it: File too large",
-                 kGlobefilterProgress);
+  expect_refused(
+      r, "globefilter: output file '" + dir.file("o") + "': cannot write it: File too large",
+      kGlobefilterProgress);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"g"});
 }
 
@@ -429,8 +460,8 @@ TEST(Globefilter, FailedAllocationKeepsTheMessage) {
   TempDir dir;
   Options limited;
   limited.memory = kOneGiB / 16;  // each grid of bw = 1500 takes 72 MB
-  const Result r = run(kGlobefilter, {dir.file("s"), dir.file("f"), dir.file("o"), "1500"},
-                       limited);
+  const Result r =
+      run(kGlobefilter, {dir.file("s"), dir.file("f"), dir.file("o"), "1500"}, limited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error in allocating memory: Cannot allocate memory\n");
@@ -505,8 +536,8 @@ TEST(Programs, SingleHarmonicAndConstantsAtAlignmentSensitiveBandwidths) {
     for (int j = 0; j < n; ++j) {
       const long double theta = (2 * j + 1) * kPi / (4 * bw);
       for (int k = 0; k < n; ++k) {
-        const long double phi = kPi * k / bw, amp = -std::sqrt(3.0L) / 2 * std::sin(theta) /
-                                                    std::sqrt(2 * kPi);
+        const long double phi = kPi * k / bw,
+                          amp = -std::sqrt(3.0L) / 2 * std::sin(theta) / std::sqrt(2 * kPi);
         const std::size_t at = 2 * (std::size_t(n) * j + k);
         ASSERT_NEAR(v[at], double(amp * std::cos(phi)), 1e-13) << "bw " << bw << " j " << j;
         ASSERT_NEAR(v[at + 1], double(amp * std::sin(phi)), 1e-13) << "bw " << bw << " j " << j;
