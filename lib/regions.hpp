@@ -26,14 +26,12 @@ inline std::size_t sq(int bw) { return std::size_t(bw) * std::size_t(bw); }
 // (rows_re at 0, rows_im at 4bw^2) head every carving.
 struct ForwardFlyRegions {
   static std::size_t rows_im(int bw) { return sphtrans_rows_im(bw); }
-  static std::size_t result(int bw) { return 8 * sq(bw); }
   static std::size_t table(int bw) { return 8 * sq(bw) + 5 * std::size_t(bw); }
   static std::size_t kernel(int bw) { return sphtrans_fst_fly_kernel(bw); }
 };
 
 struct ForwardMemoRegions {
   static std::size_t rows_im(int bw) { return sphtrans_rows_im(bw); }
-  static std::size_t result(int bw) { return 8 * sq(bw); }
   static std::size_t kernel(int bw) { return sphtrans_fst_memo_kernel(bw); }
 };
 
