@@ -17,10 +17,10 @@ target_link_libraries(globefilter_faults PRIVATE sphtrans_faults sphtrans_cli sp
 add_executable(test_programs ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_programs.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_output_paths.cpp)
 target_include_directories(test_programs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
-target_compile_definitions(test_programs PRIVATE
-  LEGENDREBENCH="$<TARGET_FILE:legendrebench>"
-  TABLESYNTH="$<TARGET_FILE:tablesynth>"
-  GLOBEFILTER="$<TARGET_FILE:globefilter>"
+# Where the tests find the programs (tests/programs/harness.hpp names them).
+set(sphtrans_program_paths LEGENDREBENCH="$<TARGET_FILE:legendrebench>"
+    TABLESYNTH="$<TARGET_FILE:tablesynth>" GLOBEFILTER="$<TARGET_FILE:globefilter>")
+target_compile_definitions(test_programs PRIVATE ${sphtrans_program_paths}
   GLOBEFILTER_FAULTS="$<TARGET_FILE:globefilter_faults>"
   MAKE_EXAMPLES="$<TARGET_FILE:make_examples>"
   EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
@@ -34,10 +34,7 @@ gtest_discover_tests(test_programs DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 # The valid bandwidth range and address-space sweeps of the three programs.
 add_executable(test_limits ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_limits.cpp)
 target_include_directories(test_limits PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
-target_compile_definitions(test_limits PRIVATE
-  LEGENDREBENCH="$<TARGET_FILE:legendrebench>"
-  TABLESYNTH="$<TARGET_FILE:tablesynth>"
-  GLOBEFILTER="$<TARGET_FILE:globefilter>")
+target_compile_definitions(test_limits PRIVATE ${sphtrans_program_paths})
 # sphtrans for its header only: the valid bandwidth range.
 target_link_libraries(test_limits PRIVATE sphtrans GTest::gtest_main sphtrans_strict_fp
                       sphtrans_warnings)

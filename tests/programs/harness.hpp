@@ -34,6 +34,13 @@
 
 namespace harness {
 
+#ifdef TABLESYNTH
+// The three programs under test, where the build names them.
+inline const std::string kLegendrebench = LEGENDREBENCH;
+inline const std::string kTablesynth = TABLESYNTH;
+inline const std::string kGlobefilter = GLOBEFILTER;
+#endif
+
 // AddressSanitizer reserves terabytes of address space, so there the limit on
 // allocations is its own option rather than RLIMIT_AS (the programs are built
 // with the same sanitizers as the tests).

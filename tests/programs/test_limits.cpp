@@ -15,16 +15,15 @@
 
 namespace {
 
+using harness::kGlobefilter;
+using harness::kLegendrebench;
+using harness::kTablesynth;
 using harness::Options;
 using harness::read_file;
 using harness::Result;
 using harness::run;
 using harness::TempDir;
 using harness::write_file;
-
-const std::string kLegendrebench = LEGENDREBENCH;
-const std::string kTablesynth = TABLESYNTH;
-const std::string kGlobefilter = GLOBEFILTER;
 
 constexpr rlim_t kKiB = 1024;
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+using harness::kGlobefilter;
+using harness::kTablesynth;
 using harness::Options;
 using harness::read_file;
 using harness::Result;
@@ -31,8 +33,6 @@ using harness::TempDir;
 using harness::type_of;
 using harness::write_file;
 
-const std::string kTablesynth = TABLESYNTH;
-const std::string kGlobefilter = GLOBEFILTER;
 const std::string kGlobefilterFaults = GLOBEFILTER_FAULTS;
 
 const std::string kTablesynthProgress =

@@ -15,6 +15,9 @@
 
 namespace {
 
+using harness::kGlobefilter;
+using harness::kLegendrebench;
+using harness::kTablesynth;
 using harness::lines;
 using harness::Options;
 using harness::read_file;
@@ -23,9 +26,6 @@ using harness::run;
 using harness::TempDir;
 using harness::write_file;
 
-const std::string kLegendrebench = LEGENDREBENCH;
-const std::string kTablesynth = TABLESYNTH;
-const std::string kGlobefilter = GLOBEFILTER;
 const std::string kMakeExamples = MAKE_EXAMPLES;
 const std::string kExamples = EXAMPLES_DIR;
 
