@@ -199,7 +199,8 @@ void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im,
  *
  * Orders |m| < first_naive_order are seminaive, the others naive (every
  * caller of this project passes bw). The _fly variants build each order's
- * table in scratch (and so plan, through CosPmlTableGen); the _memo variants
+ * table in scratch (and so make one length-bw DCT plan per call, as
+ * CosPmlTableGen makes its own); the _memo variants
  * read the caller's tables of all orders, built for the same bw and
  * first_naive_order. K denotes scratch + the kernel offset named below. */
 
