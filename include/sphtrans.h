@@ -200,9 +200,9 @@ void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im,
  * Orders |m| < first_naive_order are seminaive, the others naive (every
  * caller of this project passes bw). The _fly variants build each order's
  * table in scratch (and so make one length-bw DCT plan per call, as
- * CosPmlTableGen makes its own); the _memo variants
- * read the caller's tables of all orders, built for the same bw and
- * first_naive_order. K denotes scratch + the kernel offset named below. */
+ * CosPmlTableGen makes its own); the _memo variants read the caller's tables
+ * of all orders, built for the same bw and first_naive_order. K denotes
+ * scratch + the kernel offset named below. */
 
 /* Forward: samples_re/_im (grids) -> coeffs_re/_im (bw^2, all written).
  * real_data != 0: negative orders set to f(l, -m) = (-1)^m conj f(l, m);
