@@ -38,6 +38,17 @@ inline ld grid_theta_samples(int j, int bw) { return ld(2 * j + 1) * kPiSamples 
 // Chebyshev node j of the cosine-series tables, (2j+1) pi / (2bw), sample-point pi.
 inline ld cheb_node_samples(int j, int bw) { return ld(2 * j + 1) * kPiSamples / ld(2 * bw); }
 
+// The coefficients of P(l+1, m) = an x P(l, m) + cn P(l-1, m) for the
+// L2-normalised functions, from the unnormalised recurrence and the ratio of
+// normalising factors, simplified.
+inline ld recurrence_an(int m, int l) {
+  return std::sqrt(ld(2 * l + 1) * ld(2 * l + 3) / (ld(l + 1 - m) * ld(l + 1 + m)));
+}
+inline ld recurrence_cn(int m, int l) {
+  return -std::sqrt(ld(2 * l + 3) * ld(l - m) * ld(l + m) /
+                    (ld(2 * l - 1) * ld(l + 1 - m) * ld(l + 1 + m)));
+}
+
 // P(l, m) for l = m .. lmax (entry l - m), L2-normalised on [-1, 1] with the
 // sign (-1)^m, at the point x = cos t given together with s = sin t; empty when
 // lmax < m. Passing the library's rounded cosines as x separates the rounding

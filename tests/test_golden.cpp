@@ -84,24 +84,18 @@ double ulps(double got, ld exact, ld scale) {
 
 // ---- golden values -----------------------------------------------------------
 
-ld an_exact(int m, int l) {
-  return std::sqrt(ld(2 * l + 1) * ld(2 * l + 3) / (ld(l + 1 - m) * ld(l + 1 + m)));
-}
-ld cn_exact(int m, int l) {
-  return -std::sqrt(ld(2 * l + 3) * ld(l - m) * ld(l + m) /
-                    (ld(2 * l - 1) * ld(l + 1 - m) * ld(l + 1 + m)));
-}
-
 // Square roots and quotients only: the same bits on every IEEE platform.
 TEST(GoldenValues, RecurrenceCoefficients) {
   double worst = 0;
   for (const golden::Recurrence &g : golden::kRecurrence) {
     // Six roundings, halved under the root: within 3 units of the exact value.
-    const double an_ulps = ulps(g.an, an_exact(g.m, g.l), an_exact(g.m, g.l));
+    const double an_ulps =
+        ulps(g.an, sphtrans_ref::recurrence_an(g.m, g.l), sphtrans_ref::recurrence_an(g.m, g.l));
     EXPECT_LE(an_ulps, 3.0) << "golden L2_an(" << g.m << ", " << g.l << ") = " << hex(g.an);
     worst = std::max(worst, an_ulps);
     if (g.l > g.m) {
-      const double cn_ulps = ulps(g.cn, cn_exact(g.m, g.l), -cn_exact(g.m, g.l));
+      const double cn_ulps =
+          ulps(g.cn, sphtrans_ref::recurrence_cn(g.m, g.l), -sphtrans_ref::recurrence_cn(g.m, g.l));
       EXPECT_LE(cn_ulps, 3.0) << "golden L2_cn(" << g.m << ", " << g.l << ") = " << hex(g.cn);
       worst = std::max(worst, cn_ulps);
     } else {

@@ -73,17 +73,6 @@ TEST(SamplePoints, NonPositiveCountWritesNothing) {
 
 // ---- recurrence coefficients -----------------------------------------------
 
-// The coefficients of P(l+1, m) = an x P(l, m) + cn P(l-1, m) for the
-// L2-normalised functions, from the unnormalised recurrence and the ratio of
-// normalising factors, simplified.
-ld an_closed(int m, int l) {
-  return std::sqrt(ld(2 * l + 1) * ld(2 * l + 3) / (ld(l + 1 - m) * ld(l + 1 + m)));
-}
-ld cn_closed(int m, int l) {
-  return -std::sqrt(ld(2 * l + 3) * ld(l - m) * ld(l + m) /
-                    (ld(2 * l - 1) * ld(l + 1 - m) * ld(l + 1 + m)));
-}
-
 TEST(RecurrenceCoefficients, SignedZerosAndSqrt3) {
   EXPECT_TRUE(is_positive_zero(L2_cn(0, 0))) << "L2_cn(0, 0) = " << hex(L2_cn(0, 0));
   for (int m = 1; m <= 300; ++m)
@@ -98,10 +87,10 @@ TEST(RecurrenceCoefficients, MatchClosedForms) {
   const double tol = eps_times(4);
   for (int l = 0; l <= 300; ++l)
     for (int m = 0; m <= l; ++m) {
-      const ld an = an_closed(m, l);
+      const ld an = sphtrans_ref::recurrence_an(m, l);
       EXPECT_LE(std::fabs(L2_an(m, l) - an), tol * an) << "L2_an(" << m << ", " << l << ")";
       if (l > m) {
-        const ld cn = cn_closed(m, l);
+        const ld cn = sphtrans_ref::recurrence_cn(m, l);
         EXPECT_LE(std::fabs(L2_cn(m, l) - cn), tol * -cn) << "L2_cn(" << m << ", " << l << ")";
         // The alternative forms agree with their exact values, hence with
         // 1 / L2_cn and L2_an (m, l-1). L2_cn_inv forms 1 + (1-2m)/(l+m), which
@@ -111,7 +100,7 @@ TEST(RecurrenceCoefficients, MatchClosedForms) {
         const double tol_inv = eps_times(3.0 + double(l + m) / double(l - m + 1));
         EXPECT_LE(std::fabs(L2_cn_inv(m, l) - 1.0L / cn), tol_inv / -cn)
             << "L2_cn_inv(" << m << ", " << l << ")";
-        const ld ancn = an_closed(m, l - 1);
+        const ld ancn = sphtrans_ref::recurrence_an(m, l - 1);
         EXPECT_LE(std::fabs(L2_ancn(m, l) - ancn), tol * ancn)
             << "L2_ancn(" << m << ", " << l << ")";
       }
