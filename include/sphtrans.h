@@ -23,6 +23,19 @@
  * and on return it holds nothing to rely on. Arrays must not overlap unless
  * stated.
  *
+ * Basis. f(l, m), 0 <= l < bw, |m| <= l, is the coefficient of the
+ * spherical harmonic
+ *     Y(l, m)(theta, phi) = P(l, |m|)(cos theta) e^(i m phi) / sqrt(2 pi),
+ *                           times (-1)^m when m < 0,
+ * orthonormal on the sphere: the integral of Y(l, m) conj Y(l', m') over
+ * sin theta dtheta dphi is 1 when (l, m) = (l', m'), else 0. P(l, m) is
+ * the associated Legendre function normalised so that the integral of its
+ * square over [-1, 1] is 1, with the phase (-1)^m inside it:
+ * P(1, 1)(x) = -sqrt(3/4) sqrt(1 - x^2), P(0, 0) = 1/sqrt(2). The forward
+ * transforms compute f(l, m) by quadrature, the inverse transforms sum
+ * f(l, m) Y(l, m) at the grid points. A real function has
+ * f(l, -m) = (-1)^m conj f(l, m).
+ *
  * Plans. The caller makes every plan passed by address (dct_plan, fft_plan)
  * with FFTW_ESTIMATE, which reads and writes no array, and destroys it after
  * the last call. The library runs it with fftw_execute_r2r or
@@ -206,7 +219,8 @@ void TransMult(double *sig_re, double *sig_im, double *filt_re, double *filt_im,
 
 /* Forward: samples_re/_im (grids) -> coeffs_re/_im (bw^2, all written).
  * real_data != 0: negative orders set to f(l, -m) = (-1)^m conj f(l, m);
- * samples_im is read even then. weights[4bw] from makeweights(bw). The
+ * samples_im is still read and must hold zeros (its transform enters the
+ * non-negative orders). weights[4bw] from makeweights(bw). The
  * samples must not overlap scratch[0, 8bw^2).
  * FST_semi_fly: scratch 10bw^2 + 14bw when first_naive_order >= bw, else
  * 10bw^2 + 21bw; [8bw^2 + bw, 8bw^2 + 5bw) untouched;
@@ -265,7 +279,10 @@ void FZT_semi_memo(double *samples_re, double *samples_im, double *zonal_re,
                    double *weights);
 /* result_re/_im (grid) = the real signal (grid; signal_im must be zero)
  * convolved with the zonal part of the real filter (grid; filter_im has no
- * effect). Makes its own weights and plans. scratch: 14bw^2 + 19bw (fly),
+ * effect): with f(l, m) the signal's coefficients and h(l, 0) the filter's
+ * zonal ones, the result has the coefficients
+ *     result(l, m) = sqrt(4 pi / (2l + 1)) h(l, 0) f(l, m).
+ * Makes its own weights and plans. scratch: 14bw^2 + 19bw (fly),
  * 2 Ylm_TableSize(bw) + 12bw^2 + 12bw (memo, which builds all tables in it).
  * When its weights, plans or row pointers cannot be had, every result
  * sample is NaN. */

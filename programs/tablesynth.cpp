@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
   // from the kernel region into synth_re (synth_im lies an even number of
   // doubles further on, so it shares the alignment), the DFT in the exchanged
   // positions (rows_im, rows_re, samples_im, samples_re). The planning block
-  // is still allocated but no longer planned on.
+  // keeps its place in the allocation order; nothing plans on it or reads it.
   dct_plan = sphtrans_plan_dct(bw, scratch + sphtrans_inv_memo_kernel(bw),
                                scratch + sphtrans_synth_re(bw), FFTW_REDFT01, 0);
   fft_plan = sphtrans_plan_inverse_dft(bw, scratch, scratch + sphtrans_rows_im(bw), samples_re,

@@ -1,7 +1,8 @@
 // The library's numerical contract held bit for bit. Two kinds of evidence:
 // - golden values (tests/golden/golden_values.hpp), derived by a script from
-//   the stated arithmetic apart from the library's code, each also checked
-//   here to lie within a few units in the last place of the exact value;
+//   the library's own literals and order of operations, apart from its code,
+//   each also checked here to lie within a few units in the last place of the
+//   exact value;
 // - golden hashes of the output bits of every transform on fixed inputs,
 //   recorded below.
 // Values that pass through sin, cos, pow or FFTW, and every hash, hold only on
