@@ -40,8 +40,8 @@ if(TARGET synthgate AND TARGET analysisgate AND SPHTRANS_OCTAVE_CLI)
            COMMAND ${octave_run} "${octave_paths} gateway_values('$<TARGET_FILE:gateway_direct>')")
   add_test(NAME octave_gateway_leaks COMMAND ${octave_run} "${octave_paths} gateway_leaks()")
 
-  # A test-only MEX that caps the session's address space, for the plug-ins
-  # called short of memory.
+  # A test-only MEX that caps the Octave process's address space, for the
+  # plug-ins called short of memory.
   sphtrans_mkoctfile_var(INCFLAGS aslimit_incflags)
   sphtrans_mkoctfile_var(LDFLAGS aslimit_ldflags)
   add_library(aslimit MODULE ${CMAKE_CURRENT_LIST_DIR}/octave/aslimit.cpp)
