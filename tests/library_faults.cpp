@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "faults.hpp"
@@ -96,6 +97,13 @@ struct Case {
   int resources;  // in order: weights, FFTW's reserve, four plans, then those of the tables
   std::vector<int> absorbed;  // those of them that are shared table plans
 };
+
+// "Conv2Sphere_semi_fly, 9 acquisitions, shared table plans 7 8 9"
+void PrintTo(const Case &c, std::ostream *os) {
+  *os << c.name << ", " << c.resources << " acquisitions, shared table plan"
+      << (c.absorbed.size() == 1 ? "" : "s");
+  for (int a : c.absorbed) *os << ' ' << a;
+}
 
 std::size_t scratch_doubles(ConvFn conv, int bw) {
   const std::size_t b = std::size_t(bw);

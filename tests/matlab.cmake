@@ -39,9 +39,18 @@ if(TARGET synthgate AND TARGET analysisgate AND SPHTRANS_OCTAVE_CLI)
   add_test(NAME octave_gateway_values
            COMMAND ${octave_run} "${octave_paths} gateway_values('$<TARGET_FILE:gateway_direct>')")
   add_test(NAME octave_gateway_leaks COMMAND ${octave_run} "${octave_paths} gateway_leaks()")
+  # The help files beside the plug-ins, in the build tree and installed.
+  add_test(NAME octave_gateway_help
+           COMMAND ${octave_run} "${octave_paths} gateway_help('$<TARGET_FILE_DIR:synthgate>')")
+  add_test(NAME octave_gateway_help_installed
+           COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+                   -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed_matlab
+                   -DFOLDER=${SPHTRANS_MATLAB_INSTALL_DIR} -DOCTAVE=${SPHTRANS_OCTAVE_CLI}
+                   -DTESTS=${CMAKE_CURRENT_LIST_DIR}/octave
+                   -P ${CMAKE_CURRENT_LIST_DIR}/octave/installed_help.cmake)
 
-  # A test-only MEX that caps the session's address space, for the plug-ins
-  # called short of memory.
+  # A test-only MEX that caps the Octave process's address space, for the
+  # plug-ins called short of memory.
   sphtrans_mkoctfile_var(INCFLAGS aslimit_incflags)
   sphtrans_mkoctfile_var(LDFLAGS aslimit_ldflags)
   add_library(aslimit MODULE ${CMAKE_CURRENT_LIST_DIR}/octave/aslimit.cpp)
@@ -53,7 +62,8 @@ if(TARGET synthgate AND TARGET analysisgate AND SPHTRANS_OCTAVE_CLI)
            COMMAND ${octave_run} "${octave_paths} addpath('$<TARGET_FILE_DIR:aslimit>'); \
 gateway_memory('$<TARGET_FILE_DIR:synthgate>')")
   set_tests_properties(octave_gateway_checks octave_gateway_values octave_gateway_leaks
-                       octave_gateway_memory PROPERTIES TIMEOUT 120)
+                       octave_gateway_memory octave_gateway_help octave_gateway_help_installed
+                       PROPERTIES TIMEOUT 120)
   foreach(gateway IN ITEMS synthgate analysisgate)
     add_test(NAME ${gateway}_exports
              COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DREADELF=${CMAKE_READELF}

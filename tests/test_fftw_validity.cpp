@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "transform_fixture.hpp"
@@ -200,12 +200,27 @@ TEST_P(FftwPlacement, EveryPlacementGivesTheAlignedResults) {
 
 const int kPlacementBandwidths[] = {7, 19, 20, 21, 24, 33};
 
-INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacement, ::testing::ValuesIn(kPlacementBandwidths));
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacement, ::testing::ValuesIn(kPlacementBandwidths),
+                         bandwidth_case);
 
 // A placement whose plans print like the aligned placement's runs the same
 // codelets in the same order: the same bits. Where FFTW chose other plans
 // there is nothing to compare, and the test says so.
-class FftwPlacementBits : public ::testing::TestWithParam<std::tuple<int, Kind>> {};
+struct BitsCase {
+  int bw;
+  Kind kind;
+};
+
+void PrintTo(const BitsCase &c, std::ostream *os) { *os << name(c.kind) << ", bw " << c.bw; }
+
+std::vector<BitsCase> bits_cases() {
+  std::vector<BitsCase> cases;
+  for (int bw : kPlacementBandwidths)
+    for (Kind k : kKinds) cases.push_back({bw, k});
+  return cases;
+}
+
+class FftwPlacementBits : public ::testing::TestWithParam<BitsCase> {};
 
 TEST_P(FftwPlacementBits, SamePlansGiveTheSameBits) {
   const auto [bw, k] = GetParam();
@@ -217,7 +232,9 @@ TEST_P(FftwPlacementBits, SamePlansGiveTheSameBits) {
     const Outcome o = run(k, inputs, p);
     const std::string other_plans = plan_differences(o.plans, ref.plans);
     if (!other_plans.empty()) {
-      not_compared += " " + placement_name(p) + " (other plans:" + other_plans + ");";
+      // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in a chain of +.
+      not_compared.append(" ").append(placement_name(p)).append(" (other plans:");
+      not_compared.append(other_plans).append(");");
       continue;
     }
     EXPECT_TRUE(same_outputs(o, ref)) << name(k) << "(bw=" << bw << ", " << placement_name(p)
@@ -229,12 +246,10 @@ TEST_P(FftwPlacementBits, SamePlansGiveTheSameBits) {
                  << "FFTW chose other plans:" << not_compared;
 }
 
-INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacementBits,
-                         ::testing::Combine(::testing::ValuesIn(kPlacementBandwidths),
-                                            ::testing::ValuesIn(kKinds)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, Kind>> &param) {
-                           return std::string(name(std::get<1>(param.param))) + "_bw" +
-                                  std::to_string(std::get<0>(param.param));
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FftwPlacementBits, ::testing::ValuesIn(bits_cases()),
+                         [](const ::testing::TestParamInfo<BitsCase> &param) {
+                           return std::string(name(param.param.kind)) + "_bw" +
+                                  std::to_string(param.param.bw);
                          });
 
 }  // namespace

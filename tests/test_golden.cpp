@@ -770,6 +770,7 @@ TEST_P(GoldenHashes, OutputBitsAreTheRecordedOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bandwidths, GoldenHashes,
-                         ::testing::Values(1, 2, 3, 5, 8, 9, 13, 16, 17, 21, 31, 32, 33, 64));
+                         ::testing::Values(1, 2, 3, 5, 8, 9, 13, 16, 17, 21, 31, 32, 33, 64),
+                         bandwidth_case);
 
 }  // namespace

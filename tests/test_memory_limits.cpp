@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Variant {
   const char *name;
   Conv conv;
 };
+
+void PrintTo(const Variant &v, std::ostream *os) { *os << v.name; }
 
 std::size_t scratch_doubles(Conv conv, int bw) {
   const std::size_t b = std::size_t(bw);

@@ -349,7 +349,8 @@ TEST_P(RoundTrip, InverseThenForwardReturnsTheCoefficients) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bandwidths, RoundTrip,
-                         ::testing::Values(1, 2, 3, 4, 5, 8, 16, 17, 64, 128, 255, 256));
+                         ::testing::Values(1, 2, 3, 4, 5, 8, 16, 17, 64, 128, 255, 256),
+                         bandwidth_case);
 
 // ---------------------------------------------------------------------------
 // Edge cases, at small odd and even bandwidths.

@@ -53,6 +53,11 @@ struct Coeffs : Pair {
   explicit Coeffs(int bw, std::size_t offset = 0) : Pair(sq(bw), offset) {}
 };
 
+// Case names of the suites over bandwidths: "bw17".
+inline std::string bandwidth_case(const ::testing::TestParamInfo<int> &info) {
+  return "bw" + std::to_string(info.param);
+}
+
 // ---------------------------------------------------------------------------
 // Documented scratch sizes, in doubles.
 namespace scratch_size {

@@ -1,6 +1,6 @@
 // Test-only MEX helper: caps the address space of the Octave process that
 // loads it, so that the plug-ins can be called short of memory without
-// leaving the session.
+// ending that Octave process.
 //   size = aslimit (headroom)  caps it at its present size plus headroom bytes
 //   size = aslimit ()          lifts the cap (back to the hard limit)
 // size is the present address space in bytes, before the change.

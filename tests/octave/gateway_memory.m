@@ -1,10 +1,11 @@
 % synthgate and analysisgate short of memory. FFTW aborts when it cannot
-% allocate, and with it the whole session; the plug-ins make sure it never
-% has to. Each step loads a fresh copy of a plug-in (so that its FFTW starts
-% from nothing, as in a new session), caps the session's address space at
-% its present size plus a headroom (aslimit), calls it and lifts the cap: the
-% call returns the uncapped result or fails with "Error in allocating
-% memory", from no headroom up to success, and the session goes on.
+% allocate, and with it the whole Octave process; the plug-ins make sure it
+% never has to. Each step loads a fresh copy of a plug-in (so that its FFTW
+% starts from nothing, as in a new Octave process), caps the process's
+% address space at its present size plus a headroom (aslimit), calls it and
+% lifts the cap: the call returns the uncapped result or fails with "Error in
+% allocating memory", from no headroom up to success, and the Octave process
+% goes on.
 function gateway_memory (plugin_dir)
   failures = {};
   randn ('state', 31);
