@@ -459,7 +459,7 @@ std::string write_values(const char *what, const char *path, const double *value
                          std::size_t count) {
   constexpr std::size_t kLine = fixed_width(16) + 1;
   return write_lines(what, path, count, kLine, [values](std::size_t i, char *p) {
-    p = format_fixed(p, p + kLine, values[i], 16);
+    p = format_fixed(p, p + fixed_width(16), values[i], 16);
     *p = '\n';
     return p + 1;
   });
@@ -469,9 +469,9 @@ std::string write_value_pairs(const char *what, const char *path, const double *
                               const double *second, std::size_t count) {
   constexpr std::size_t kLine = fixed_width(15) + 1;
   return write_lines(what, path, count, 2 * kLine, [first, second](std::size_t i, char *p) {
-    p = format_fixed(p, p + kLine, first[i], 15);
+    p = format_fixed(p, p + fixed_width(15), first[i], 15);
     *p = '\n';
-    p = format_fixed(p + 1, p + 1 + kLine, second[i], 15);
+    p = format_fixed(p + 1, p + 1 + fixed_width(15), second[i], 15);
     *p = '\n';
     return p + 1;
   });
