@@ -3,11 +3,14 @@
 // accepted number syntax is the C library's and every token must be used up
 // whole; fscanf("%lf") would stop silently inside "1e+" or "4abc". Output to a
 // regular file goes through a mkstemp file in the target's folder so that
-// rename() replaces the target in one step or not at all.
+// rename() replaces the target in one step or not at all. Values are written
+// by std::to_chars, exact as printf's "%f" and several times faster, into
+// blocks that go out in one fwrite each.
 #include "cli.hpp"
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -379,6 +382,14 @@ bool OutputTextFile::print(const char *format, ...) {
   return n >= 0;
 }
 
+bool OutputTextFile::write(const char *bytes, std::size_t count) {
+  if (stream_ == nullptr || write_errno_ != 0) return false;
+  errno = 0;
+  if (std::fwrite(bytes, 1, count, stream_) == count) return true;
+  write_errno_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
 std::string OutputTextFile::commit() {
   if (stream_ == nullptr) return failure("cannot write it", EBADF);
   int err = write_errno_;
@@ -411,22 +422,59 @@ std::string OutputTextFile::commit() {
   return {};
 }
 
+char *format_fixed(char *first, char *last, double value, int precision) {
+  const std::to_chars_result end =
+      std::to_chars(first, last, value, std::chars_format::fixed, precision);
+  return end.ec == std::errc() ? end.ptr : nullptr;
+}
+
+namespace {
+
+// Writes the lines of indices 0 .. count-1, `lines` writing those of index i
+// from p and returning their end, in blocks of up to kBlockBytes: at least
+// `longest` bytes are free whenever `lines` is called.
+template <class Lines>
+std::string write_lines(const char *what, const char *path, std::size_t count, std::size_t longest,
+                        Lines lines) {
+  constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+  OutputTextFile file;
+  if (std::string problem = file.create(what, path); !problem.empty()) return problem;
+  char block[kBlockBytes];
+  char *p = block;
+  bool written = true;
+  for (std::size_t i = 0; i < count && written; ++i) {
+    p = lines(i, p);
+    if (std::size_t(block + kBlockBytes - p) < longest) {
+      written = file.write(block, std::size_t(p - block));
+      p = block;
+    }
+  }
+  if (written) file.write(block, std::size_t(p - block));
+  return file.commit();
+}
+
+}  // namespace
+
 std::string write_values(const char *what, const char *path, const double *values,
                          std::size_t count) {
-  OutputTextFile file;
-  std::string problem = file.create(what, path);
-  for (std::size_t i = 0; i < count && problem.empty(); ++i)
-    if (!file.print("%.16f\n", values[i])) break;
-  return problem.empty() ? file.commit() : problem;
+  constexpr std::size_t kLine = fixed_width(16) + 1;
+  return write_lines(what, path, count, kLine, [values](std::size_t i, char *p) {
+    p = format_fixed(p, p + fixed_width(16), values[i], 16);
+    *p = '\n';
+    return p + 1;
+  });
 }
 
 std::string write_value_pairs(const char *what, const char *path, const double *first,
                               const double *second, std::size_t count) {
-  OutputTextFile file;
-  std::string problem = file.create(what, path);
-  for (std::size_t i = 0; i < count && problem.empty(); ++i)
-    if (!file.print("%.15f\n%.15f\n", first[i], second[i])) break;
-  return problem.empty() ? file.commit() : problem;
+  constexpr std::size_t kLine = fixed_width(15) + 1;
+  return write_lines(what, path, count, 2 * kLine, [first, second](std::size_t i, char *p) {
+    p = format_fixed(p, p + fixed_width(15), first[i], 15);
+    *p = '\n';
+    p = format_fixed(p + 1, p + 1 + fixed_width(15), second[i], 15);
+    *p = '\n';
+    return p + 1;
+  });
 }
 
 std::string flush_standard_output(const char *what) {

@@ -110,6 +110,8 @@ class OutputTextFile {
   // fprintf to the file; false once a write has failed (the failure is kept
   // and reported by commit()).
   bool print(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  // fwrite of `count` bytes, failing and kept as print's failures are.
+  bool write(const char *bytes, std::size_t count);
   std::string commit();
 
  private:
@@ -131,6 +133,17 @@ class OutputTextFile {
 // Signals that are ignored when it is called (nohup, background jobs) stay
 // ignored.
 void remove_temporary_file_on_signals();
+
+// The bytes of printf("%.*f", precision, value) for precision >= 0, in the
+// C locale and the default rounding mode, written from `first` without a
+// NUL: every decimal exact, exact ties to even, "-0.000..." for negative
+// values that round to zero, "nan" and "inf" with their sign. Returns their
+// end, or nullptr when [first, last) cannot hold them; fixed_width(precision)
+// bytes always can.
+char *format_fixed(char *first, char *last, double value, int precision);
+constexpr std::size_t fixed_width(int precision) {
+  return 1 + 309 + 1 + std::size_t(precision);  // sign, DBL_MAX's digits, point
+}
 
 // One value per line, "%.16f\n" each.
 std::string write_values(const char *what, const char *path, const double *values,

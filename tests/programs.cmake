@@ -41,3 +41,10 @@ target_link_libraries(test_limits PRIVATE sphtrans GTest::gtest_main sphtrans_st
 target_compile_options(test_limits PRIVATE -Wno-maybe-uninitialized)
 add_dependencies(test_limits legendrebench tablesynth globefilter)
 gtest_discover_tests(test_limits DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# The programs' number output against snprintf, value by value and file by file.
+add_executable(test_text_output ${CMAKE_CURRENT_SOURCE_DIR}/programs/test_text_output.cpp)
+target_include_directories(test_text_output PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
+target_link_libraries(test_text_output PRIVATE sphtrans_cli GTest::gtest_main sphtrans_strict_fp
+                      sphtrans_warnings)
+gtest_discover_tests(test_text_output DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
