@@ -10,11 +10,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,36 +185,84 @@ std::string printable(const std::string &text) {
   return shown;
 }
 
-// What `count` calls of fscanf(f, "%lf") make of a file: the values read, the
-// result of the call that stopped short (0 or EOF; 1 when none did) and the
-// position the stream is left at.
+// What `count` calls of fscanf(f, "%lf") make of a file: the values read,
+// where the stream is left, and the start of the message the reader must give
+// for it (empty when every value read is finite). fscanf's own result and
+// errno tell the kinds apart: EOF before a number, 0 for a matching failure,
+// ERANGE for an overflow to infinity.
 struct Scanned {
   std::vector<double> values;
-  int stop = 1;
   long position = -1;
+  std::string verdict;
 };
 
 Scanned scan_with_fscanf(const std::string &path, std::size_t count) {
   Scanned s;
   FILE *f = std::fopen(path.c_str(), "r");
   if (f == nullptr) return s;
-  for (std::size_t i = 0; i < count && s.stop == 1; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string item = ": item " + std::to_string(i + 1);
     double x;
+    errno = 0;
     const int r = std::fscanf(f, "%lf", &x);
-    if (r == 1)
-      s.values.push_back(x);
-    else
-      s.stop = r;
+    const bool overflow = errno == ERANGE;
+    if (r == EOF) {
+      s.verdict = " holds only " + std::to_string(i) + " numbers, ";
+      break;
+    }
+    if (r == 0) {
+      s.verdict = item + " is not a number: '";
+      break;
+    }
+    s.values.push_back(x);
+    if (std::isinf(x) && overflow) {
+      s.verdict = item + " is outside the range of double: '";
+      break;
+    }
+    if (!std::isfinite(x)) {
+      s.verdict = item + " is not a finite number: '";
+      break;
+    }
   }
   s.position = std::ftell(f);
   std::fclose(f);
   return s;
 }
 
-// The reader against fscanf itself, file by file: what fscanf reads to a
-// finite value is read to the same bits and the stream is left at the same
-// byte; the rest is refused, for the reason fscanf shows. A problem is
-// either " holds only ..." or ": item N ..." behind the file's name.
+// The reader's problem with `count` numbers of the file at `path`, behind the
+// file's name, after checking it against fscanf: every finite value fscanf
+// read is read to the same bits, a refusal has fscanf's reason, and when
+// nothing is refused the stream is left at the same byte.
+std::string checked_against_fscanf(const std::string &path, std::size_t count,
+                                   const std::string &shown) {
+  const Scanned expected = scan_with_fscanf(path, count);
+  std::vector<double> got(count, -99.0);
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {};
+  }
+  std::string problem = sphtrans_cli::read_numbers_from(f, "grid", path.c_str(), count, got.data());
+  const long position = std::ftell(f);
+  std::fclose(f);
+  const std::string label = "grid '" + path + "'";
+  if (problem.compare(0, label.size(), label) == 0) problem.erase(0, label.size());
+  if (expected.verdict.empty()) {
+    EXPECT_EQ(problem, "") << shown;
+    EXPECT_EQ(position, expected.position) << shown;
+  } else {
+    EXPECT_EQ(problem.substr(0, expected.verdict.size()), expected.verdict) << shown;
+  }
+  for (std::size_t i = 0; i < expected.values.size(); ++i) {
+    if (std::isfinite(expected.values[i])) {
+      EXPECT_EQ(bits_of(got[i]), bits_of(expected.values[i])) << shown << " item " << i + 1;
+    }
+  }
+  return problem;
+}
+
+// The reader against fscanf itself, file by file, with the exact message for
+// what is refused.
 TEST(ReadNumbers, ReadsWhatFscanfReadsAndStopsWhereItStops) {
   const std::string x40(40, 'x'), y31(31, 'y'), nines(400, '9');
   struct Case {
@@ -300,47 +350,26 @@ TEST(ReadNumbers, ReadsWhatFscanfReadsAndStopsWhereItStops) {
       {"1 " + y31 + "\x01\x02 3 4", 2, ": item 2 is not a number: '" + y31 + "\\x01'..."},
   };
   TempDir dir;
-  const std::string path = dir.file("in"), label = "grid '" + path + "'";
+  const std::string path = dir.file("in");
   for (const Case &c : cases) {
     harness::write_file(path, c.text);
-    const Scanned expected = scan_with_fscanf(path, c.count);
-    std::vector<double> got(c.count, -99.0);
-    FILE *f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    const std::string problem =
-        sphtrans_cli::read_numbers_from(f, "grid", path.c_str(), c.count, got.data());
-    const long position = std::ftell(f);
-    std::fclose(f);
-    const std::string shown = printable(c.text);
-    std::size_t item = 0, before = c.count;
-    if (c.problem.empty()) {
-      EXPECT_EQ(problem, "") << shown;
-      ASSERT_EQ(expected.values.size(), c.count) << shown;
-      for (double x : expected.values) EXPECT_TRUE(std::isfinite(x)) << shown;
-      EXPECT_EQ(position, expected.position) << shown;
-    } else {
-      EXPECT_EQ(problem, label + c.problem) << shown;
-      if (std::sscanf(c.problem.c_str(), " holds only %zu", &before) == 1) {
-        EXPECT_EQ(expected.values.size(), before) << shown;
-        EXPECT_EQ(expected.stop, EOF) << shown;
-      } else {
-        ASSERT_EQ(std::sscanf(c.problem.c_str(), ": item %zu", &item), 1) << c.problem;
-        before = item - 1;
-        if (c.problem.find("is not a number") != std::string::npos) {
-          EXPECT_EQ(expected.values.size(), before) << shown;
-          EXPECT_EQ(expected.stop, 0) << shown;
-        } else {
-          ASSERT_GE(expected.values.size(), item) << shown;
-          const double x = expected.values[before];
-          if (c.problem.find("outside the range") != std::string::npos)
-            EXPECT_TRUE(std::isinf(x)) << shown;
-          else
-            EXPECT_FALSE(std::isfinite(x)) << shown;
-        }
-      }
-    }
-    for (std::size_t i = 0; i < before && i < expected.values.size(); ++i)
-      EXPECT_EQ(bits_of(got[i]), bits_of(expected.values[i])) << shown << " item " << i + 1;
+    EXPECT_EQ(checked_against_fscanf(path, c.count, printable(c.text)), c.problem)
+        << printable(c.text);
+  }
+}
+
+// Short random texts over the bytes that numbers are made of, and some that
+// end them, read as fscanf reads them (fixed seed).
+TEST(ReadNumbers, RandomTextsReadAsFscanfReadsThem) {
+  const std::string alphabet = "0123456789+-.eEpPxXaAbfFnNiItTyY \n,";
+  std::mt19937 random(7);
+  TempDir dir;
+  const std::string path = dir.file("in");
+  for (int t = 0; t < 4000 && !HasFailure(); ++t) {
+    std::string text(random() % 14, ' ');
+    for (char &c : text) c = alphabet[random() % alphabet.size()];
+    harness::write_file(path, text);
+    checked_against_fscanf(path, 1 + random() % 3, printable(text));
   }
 }
 
