@@ -1,8 +1,8 @@
 // Operand parsing, number reading and text output for the programs. Numbers
 // are scanned byte by byte as glibc's fscanf("%lf") scans them and converted
-// by strtod, as fscanf converts them, so stored files read as they always
-// have; scanning by hand is what lets an item be capped in length and its
-// nan, inf or overflow be refused by name. Output to a regular file goes
+// by strtod, as fscanf converts them, so that files written for a C reader
+// read as it reads them; scanning by hand is what lets an item be capped in
+// length and its nan, inf or overflow be refused by name. Output to a regular file goes
 // through a mkstemp file in the target's folder so that rename() replaces
 // the target in one step or not at all.
 #include "cli.hpp"

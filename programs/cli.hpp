@@ -7,11 +7,11 @@
 // are only the readings that would go wrong without a word: nan and inf in
 // any spelling, values beyond the range of double (which fscanf makes
 // infinite), an item fscanf cannot read, an item longer than kLongestToken
-// bytes, and too few numbers. An output path that names a
-// regular file (or nothing yet) is written through a temporary file in the
-// folder of its final target and renamed over that target only when every
-// byte has been written and closed without error; any other existing path
-// (device, FIFO, terminal, /dev/stdout) is written straight through.
+// bytes, and too few numbers. An output path that names a regular file (or
+// nothing yet) is written through a temporary file in the folder of its
+// final target and renamed over that target only when every byte has been
+// written and closed without error; any other existing path (device, FIFO,
+// terminal, /dev/stdout) is written straight through.
 //
 // Each function returns an empty string on success, otherwise one line that
 // names the operand or file and the problem, meant to follow "<program>: ".
@@ -86,7 +86,8 @@ class FftwReserve {
 
 // Reads exactly `count` numbers from the text file at `path` into
 // dest[0 .. count-1]; `what` names the file in messages ("signal file").
-// Nothing is read beyond the byte that ends the last number. A refused item
+// The byte after the last number is read and pushed back, as fscanf does;
+// nothing beyond it is read. A refused item
 // is quoted in the message, cut to 32 bytes, with every byte outside
 // printable ASCII escaped; one that fscanf cannot read is quoted up to the
 // next white space.
