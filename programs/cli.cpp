@@ -1,11 +1,12 @@
-// Operand parsing, number reading and text output for the programs. Input is
-// split into tokens by hand and each token converted by strtod, so that the
-// accepted number syntax is the C library's and every token must be used up
-// whole; fscanf("%lf") would stop silently inside "1e+" or "4abc". Output to a
-// regular file goes through a mkstemp file in the target's folder so that
-// rename() replaces the target in one step or not at all. Values are written
-// by std::to_chars, exact as printf's "%f" and several times faster, into
-// blocks that go out in one fwrite each.
+// Operand parsing, number reading and text output for the programs. Numbers
+// are scanned byte by byte as glibc's fscanf("%lf") scans them and converted
+// by strtod, as fscanf converts them, so that files written for a C reader
+// read as it reads them; scanning by hand is what lets an item be capped in
+// length and its nan, inf or overflow be refused by name. Output to a regular
+// file goes through a mkstemp file in the target's folder so that rename()
+// replaces the target in one step or not at all. Values are written by
+// std::to_chars, exact as printf's "%f" and several times faster, into blocks
+// that go out in one fwrite each.
 #include "cli.hpp"
 
 #include <cctype>
@@ -36,8 +37,8 @@ std::string file_label(const char *what, const char *path) {
 // The token as a message shows it: at most 32 bytes, printable ASCII as it
 // is (a backslash doubled), every other byte as \xHH, so that no byte of the
 // file reaches the terminal raw.
+constexpr std::size_t kShown = 32;
 std::string shown_token(const std::string &token) {
-  constexpr std::size_t kShown = 32;
   std::string text = "'";
   for (std::size_t i = 0; i < token.size() && i < kShown; ++i) {
     const unsigned char c = static_cast<unsigned char>(token[i]);
@@ -59,66 +60,144 @@ std::string shown_token(const std::string &token) {
 
 // The white space of fscanf and isspace in the C locale.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-enum class Token { kRead, kEnd, kTooLong };
+enum class Item { kRead, kEnd, kNotNumber, kTooLong };
 
-// The next token of `f`, read byte by byte: the time is linear in the bytes
-// read and no more than kLongestToken + 1 of them are held.
-Token next_token(FILE *f, std::string &token) {
-  token.clear();
+// After a matching failure: the item's text on to the next white space, as
+// much of it as a message shows.
+Item not_a_number(FILE *f, std::string &text) {
+  for (int c; text.size() <= kShown && (c = getc_unlocked(f)) != EOF && !is_space(c);)
+    text.push_back(char(c));
+  return Item::kNotNumber;
+}
+
+// Takes the letters of `word` in any case from `f`, `c` holding the first
+// byte; false, with `c` the byte that differs, when one does not match.
+bool take_word(FILE *f, std::string &text, int &c, const char *word) {
+  for (;;) {
+    if (lower(c) != *word) return false;
+    text.push_back(char(c));
+    if (*++word == '\0') return true;
+    c = getc_unlocked(f);
+  }
+}
+
+// The characters that fscanf(f, "%lf") takes for its next number, in `text`,
+// with the stream left where fscanf leaves it: after white space, an optional
+// sign, then "nan", "inf", "infinity" (any case) or a run of the characters a
+// decimal or "0x" hexadecimal number may hold, each in its place; the first
+// byte that cannot continue the run is pushed back. The run may end in a
+// dangling exponent ("1e+") that strtod then leaves unused, and is lost.
+// fscanf grows its buffer for as long as the run goes on; here an item is
+// refused at its (kLongestToken + 1)th byte, so memory stays bounded.
+Item next_item(FILE *f, std::string &text) {
+  text.clear();
   int c;
   do c = getc_unlocked(f);
   while (c != EOF && is_space(c));
-  if (c == EOF) return Token::kEnd;
-  do {
-    token.push_back(char(c));
-    if (token.size() > kLongestToken) return Token::kTooLong;
+  if (c == EOF) return Item::kEnd;
+  std::size_t prefix = 0;  // sign and "0x": not yet a number
+  if (c == '+' || c == '-') {
+    text.push_back(char(c));
+    prefix = 1;
+    if ((c = getc_unlocked(f)) == EOF) return Item::kNotNumber;
+  }
+  if (lower(c) == 'n' || lower(c) == 'i') {
+    const bool nan = lower(c) == 'n';
+    bool whole = take_word(f, text, c, nan ? "nan" : "inf");
+    // fscanf takes no "(chars)" after "nan"; an 'i' after "inf" commits it
+    // to "infinity".
+    if (whole && !nan) {
+      c = getc_unlocked(f);
+      if (lower(c) == 'i')
+        whole = take_word(f, text, c, "inity");
+      else if (c != EOF)
+        ungetc(c, f);
+    }
+    if (whole) return Item::kRead;
+    if (c != EOF) ungetc(c, f);
+    return not_a_number(f, text);
+  }
+  bool hex = false, digit = false, dot = false, exponent = false;
+  if (c == '0') {
+    text.push_back('0');
     c = getc_unlocked(f);
-  } while (c != EOF && !is_space(c));
-  return Token::kRead;
-}
-
-// Empty when the whole token is one finite number, stored in *x; otherwise
-// what is wrong with it. Underflow to zero or to a subnormal is accepted.
-// A NUL byte ends strtod's reading early and so fails the length check.
-std::string number_of(const std::string &token, double *x) {
-  const char *begin = token.c_str();
-  char *end = nullptr;
-  errno = 0;
-  const double v = std::strtod(begin, &end);
-  if (end != begin + token.size()) return "is not a number";
-  if (errno == ERANGE && std::fabs(v) == HUGE_VAL) return "is outside the range of double";
-  if (!std::isfinite(v)) return "is not a finite number";
-  *x = v;
-  return {};
+    if (lower(c) == 'x') {
+      text.push_back(char(c));
+      prefix += 2;
+      hex = true;
+      c = getc_unlocked(f);
+    } else {
+      digit = true;
+    }
+  }
+  const int exponent_char = hex ? 'p' : 'e';
+  for (;; c = getc_unlocked(f)) {
+    if (is_digit(c) || (hex && !exponent && is_hex_digit(c))) {
+      digit = true;
+    } else if (digit && !exponent && lower(c) == exponent_char) {
+      exponent = dot = true;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else if (!((c == '+' || c == '-') && exponent && lower(text.back()) == exponent_char)) {
+      if (c != EOF) ungetc(c, f);
+      break;
+    }
+    text.push_back(char(c));
+    if (text.size() > kLongestToken) return Item::kTooLong;
+  }
+  return text.size() == prefix ? not_a_number(f, text) : Item::kRead;
 }
 
 // Reads `total` numbers, handing number i to store(i, value).
 template <class Store>
-std::string read_into(const char *what, const char *path, std::size_t total, Store store) {
-  FILE *f = std::fopen(path, "r");
-  if (f == nullptr) return file_label(what, path) + ": cannot open it: " + std::strerror(errno);
-  std::string problem, token;
+std::string read_into(FILE *f, const char *what, const char *path, std::size_t total, Store store) {
+  std::string problem, text;
+  text.reserve(kLongestToken + 1);
   for (std::size_t i = 0; i < total && problem.empty(); ++i) {
     errno = 0;
-    const Token got = next_token(f, token);
-    auto item = [&]() { return file_label(what, path) + ": item " + std::to_string(i + 1); };
+    Item got = next_item(f, text);
+    if (std::ferror(f))
+      return file_label(what, path) +
+             ": cannot read it: " + std::strerror(errno != 0 ? errno : EIO);
     double x = 0.0;
-    if (std::ferror(f)) {
-      problem =
-          file_label(what, path) + ": cannot read it: " + std::strerror(errno != 0 ? errno : EIO);
-    } else if (got == Token::kEnd) {
+    bool out_of_range = false;
+    if (got == Item::kRead) {
+      char *end = nullptr;
+      errno = 0;
+      x = std::strtod(text.c_str(), &end);
+      out_of_range = errno == ERANGE && std::isinf(x);
+      // Nothing but a point and its sign ("-."): fscanf fails on it too.
+      if (end == text.c_str()) got = not_a_number(f, text);
+    }
+    auto item = [&]() { return file_label(what, path) + ": item " + std::to_string(i + 1); };
+    if (got == Item::kEnd)
       problem = file_label(what, path) + " holds only " + std::to_string(i) + " numbers, " +
                 std::to_string(total) + " are needed";
-    } else if (got == Token::kTooLong) {
+    else if (got == Item::kTooLong)
       problem = item() + " is longer than " + std::to_string(kLongestToken) +
-                " bytes: " + shown_token(token);
-    } else if (std::string wrong = number_of(token, &x); !wrong.empty()) {
-      problem = item() + " " + wrong + ": " + shown_token(token);
-    } else {
+                " bytes: " + shown_token(text);
+    else if (got == Item::kNotNumber)
+      problem = item() + " is not a number: " + shown_token(text);
+    else if (out_of_range)
+      problem = item() + " is outside the range of double: " + shown_token(text);
+    else if (!std::isfinite(x))
+      problem = item() + " is not a finite number: " + shown_token(text);
+    else
       store(i, x);
-    }
   }
+  return problem;
+}
+
+// Opens `path` and reads from it with read_into.
+template <class Store>
+std::string read_file_into(const char *what, const char *path, std::size_t total, Store store) {
+  FILE *f = std::fopen(path, "r");
+  if (f == nullptr) return file_label(what, path) + ": cannot open it: " + std::strerror(errno);
+  std::string problem = read_into(f, what, path, total, store);
   std::fclose(f);  // opened for reading only: nothing to lose
   return problem;
 }
@@ -169,12 +248,17 @@ void FftwReserve::release() {
 }
 
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest) {
-  return read_into(what, path, count, [dest](std::size_t i, double x) { dest[i] = x; });
+  return read_file_into(what, path, count, [dest](std::size_t i, double x) { dest[i] = x; });
+}
+
+std::string read_numbers_from(FILE *f, const char *what, const char *path, std::size_t count,
+                              double *dest) {
+  return read_into(f, what, path, count, [dest](std::size_t i, double x) { dest[i] = x; });
 }
 
 std::string read_number_pairs(const char *what, const char *path, std::size_t count, double *first,
                               double *second) {
-  return read_into(what, path, 2 * count, [first, second](std::size_t i, double x) {
+  return read_file_into(what, path, 2 * count, [first, second](std::size_t i, double x) {
     if (i % 2 == 0)
       first[i / 2] = x;
     else

@@ -2,12 +2,16 @@
 // by the command-line programs.
 // Operands are read as atoi reads them, but an operand without digits or with
 // a value outside int is refused instead of silently becoming 0 or garbage.
-// Input files are split into white-space separated tokens, each of which must
-// be a whole finite number as strtod reads it. An output path that names a
-// regular file (or nothing yet) is written through a temporary file in the
-// folder of its final target and renamed over that target only when every
-// byte has been written and closed without error; any other existing path
-// (device, FIFO, terminal, /dev/stdout) is written straight through.
+// Input files are read as fscanf(f, "%lf") reads them, one call per number:
+// the same values from the same bytes, stopping at the same place. Refused
+// are only the readings that would go wrong without a word: nan and inf in
+// any spelling, values beyond the range of double (which fscanf makes
+// infinite), an item fscanf cannot read, an item longer than kLongestToken
+// bytes, and too few numbers. An output path that names a regular file (or
+// nothing yet) is written through a temporary file in the folder of its
+// final target and renamed over that target only when every byte has been
+// written and closed without error; any other existing path (device, FIFO,
+// terminal, /dev/stdout) is written straight through.
 //
 // Each function returns an empty string on success, otherwise one line that
 // names the operand or file and the problem, meant to follow "<program>: ".
@@ -53,7 +57,7 @@ constexpr std::int64_t table_size(std::int64_t m, std::int64_t bw) {
 // does not fit the size type.
 double *alloc_doubles(std::size_t count);
 
-// Tokens longer than this many bytes are refused without being read further.
+// Items longer than this many bytes are refused without being read further.
 inline constexpr std::size_t kLongestToken = 65536;
 
 // FFTW does not return NULL when it cannot allocate: it aborts the process.
@@ -82,9 +86,17 @@ class FftwReserve {
 
 // Reads exactly `count` numbers from the text file at `path` into
 // dest[0 .. count-1]; `what` names the file in messages ("signal file").
-// Anything behind the numbers is not read. A refused token is quoted in the
-// message, cut to 32 bytes, with every byte outside printable ASCII escaped.
+// The byte after the last number is read and pushed back, as fscanf does;
+// nothing beyond it is read. A refused item
+// is quoted in the message, cut to 32 bytes, with every byte outside
+// printable ASCII escaped; one that fscanf cannot read is quoted up to the
+// next white space.
 std::string read_numbers(const char *what, const char *path, std::size_t count, double *dest);
+
+// read_numbers from a stream already open, which is left where `count` calls
+// of fscanf(f, "%lf") leave it; `path` only names it in messages.
+std::string read_numbers_from(FILE *f, const char *what, const char *path, std::size_t count,
+                              double *dest);
 
 // Reads 2 * `count` numbers that alternate between first[i] and second[i].
 std::string read_number_pairs(const char *what, const char *path, std::size_t count, double *first,

@@ -1,19 +1,22 @@
 // The programs' shared helper: operand parsing against atoi's reading plus
-// its refusals, number reading in any layout with its kinds of failure and
-// the values fscanf("%lf") reads, the fixed-point output formats, and the
-// output file for every kind of path: replaced all-or-nothing, followed
-// through links, written through devices, FIFOs and descriptors.
+// its refusals, number reading against fscanf("%lf") itself (the same files
+// read, to the same bits, up to the same byte) plus its refusals, the
+// fixed-point output formats, and the output file for every kind of path:
+// replaced all-or-nothing, followed through links, written through devices,
+// FIFOs and descriptors.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,55 +167,215 @@ TEST(ReadNumbers, NamesTheFileAndTheProblem) {
             "signal file '" + dir.path() + "': cannot read it: Is a directory");
 }
 
-// Each white-space separated token must be one whole finite number. The
-// message quotes the token itself, cut to 32 bytes, with the bytes outside
-// printable ASCII (and the backslash) escaped.
-TEST(ReadNumbers, RefusesTokensThatAreNotWholeFiniteNumbers) {
-  TempDir dir;
-  const std::string path = dir.file("in"), at = "grid '" + path + "': item ";
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// A case's text as a failure message shows it: C escapes, cut to 60 bytes.
+std::string printable(const std::string &text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < 60; ++i) {
+    char hex[8];
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    shown += c >= 0x20 && c < 0x7f ? std::string(1, char(c)) : std::string(hex);
+  }
+  return shown;
+}
+
+// What `count` calls of fscanf(f, "%lf") make of a file: the values read,
+// where the stream is left, and the start of the message the reader must give
+// for it (empty when every value read is finite). fscanf's own result and
+// errno tell the kinds apart: EOF before a number, 0 for a matching failure,
+// ERANGE for an overflow to infinity.
+struct Scanned {
+  std::vector<double> values;
+  long position = -1;
+  std::string verdict;
+};
+
+Scanned scan_with_fscanf(const std::string &path, std::size_t count) {
+  Scanned s;
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return s;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string item = ": item " + std::to_string(i + 1);
+    double x;
+    errno = 0;
+    const int r = std::fscanf(f, "%lf", &x);
+    const bool overflow = errno == ERANGE;
+    if (r == EOF) {
+      s.verdict = " holds only " + std::to_string(i) + " numbers, ";
+      break;
+    }
+    if (r == 0) {
+      s.verdict = item + " is not a number: '";
+      break;
+    }
+    s.values.push_back(x);
+    if (std::isinf(x) && overflow) {
+      s.verdict = item + " is outside the range of double: '";
+      break;
+    }
+    if (!std::isfinite(x)) {
+      s.verdict = item + " is not a finite number: '";
+      break;
+    }
+  }
+  s.position = std::ftell(f);
+  std::fclose(f);
+  return s;
+}
+
+// The reader's problem with `count` numbers of the file at `path`, behind the
+// file's name, after checking it against fscanf: every finite value fscanf
+// read is read to the same bits, a refusal has fscanf's reason, and when
+// nothing is refused the stream is left at the same byte.
+std::string checked_against_fscanf(const std::string &path, std::size_t count,
+                                   const std::string &shown) {
+  const Scanned expected = scan_with_fscanf(path, count);
+  std::vector<double> got(count, -99.0);
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {};
+  }
+  std::string problem = sphtrans_cli::read_numbers_from(f, "grid", path.c_str(), count, got.data());
+  const long position = std::ftell(f);
+  std::fclose(f);
+  const std::string label = "grid '" + path + "'";
+  if (problem.compare(0, label.size(), label) == 0) problem.erase(0, label.size());
+  if (expected.verdict.empty()) {
+    EXPECT_EQ(problem, "") << shown;
+    EXPECT_EQ(position, expected.position) << shown;
+  } else {
+    EXPECT_EQ(problem.substr(0, expected.verdict.size()), expected.verdict) << shown;
+  }
+  for (std::size_t i = 0; i < expected.values.size(); ++i) {
+    if (std::isfinite(expected.values[i])) {
+      EXPECT_EQ(bits_of(got[i]), bits_of(expected.values[i])) << shown << " item " << i + 1;
+    }
+  }
+  return problem;
+}
+
+// The reader against fscanf itself, file by file, with the exact message for
+// what is refused.
+TEST(ReadNumbers, ReadsWhatFscanfReadsAndStopsWhereItStops) {
+  const std::string x40(40, 'x'), y31(31, 'y'), nines(400, '9');
   struct Case {
-    std::string text, message;
+    std::string text;
+    std::size_t count;
+    std::string problem;
   };
   const Case cases[] = {
-      {"0.5 0.5 0.5 + 0.5 0.5", "4 is not a number: '+'"},
-      {"1 0x 3 4", "2 is not a number: '0x'"},
-      {"1 2 . 4", "3 is not a number: '.'"},
-      {"- 2 3 4", "1 is not a number: '-'"},
-      {"1e+ 2 3 4", "1 is not a number: '1e+'"},
-      {"1 2 3 1e", "4 is not a number: '1e'"},
-      {"1 4abc 3 4", "2 is not a number: '4abc'"},
-      {"1 2 3 4words", "4 is not a number: '4words'"},
-      {"1 1-2 3 4", "2 is not a number: '1-2'"},
-      {"1 0.5.5 3 4", "2 is not a number: '0.5.5'"},
-      {"1 \x1b[31mRED 3 4", "2 is not a number: '\\x1b[31mRED'"},
-      {std::string("1 \0 3 4", 7), "2 is not a number: '\\x00'"},
-      {std::string("1 2\0 3 4", 8), "2 is not a number: '2\\x00'"},
-      {"1 2 3 caf\xc3\xa9\x7f", "4 is not a number: 'caf\\xc3\\xa9\\x7f'"},
-      {"1 a\\b 3 4", "2 is not a number: 'a\\\\b'"},
-      {"1 2 nan 4", "3 is not a finite number: 'nan'"},
-      {"1 2 NAN(123) 4", "3 is not a finite number: 'NAN(123)'"},
-      {"inf 2 3 4", "1 is not a finite number: 'inf'"},
-      {"1 -inf 3 4", "2 is not a finite number: '-inf'"},
-      {"1 2 +Infinity 4", "3 is not a finite number: '+Infinity'"},
-      {"1 1e400 3 4", "2 is outside the range of double: '1e400'"},
-      {"1 2 -1.8e308 4", "3 is outside the range of double: '-1.8e308'"},
-      {"1 0x1p1024 3 4", "2 is outside the range of double: '0x1p1024'"},
-      {"1 " + std::string(40, 'x') + " 3 4",
-       "2 is not a number: '" + std::string(32, 'x') + "'..."},
-      {"1 " + std::string(31, 'y') + "\x01\x02 3 4",
-       "2 is not a number: '" + std::string(31, 'y') + "\\x01'..."},
+      // Fortran E fields: a negative number abuts the one before.
+      {"-0.12345E+01-0.23456E+01 0.34567E+01-0.45678E+01 0.56789E-01-0.67891E+00\n", 6, ""},
+      {" 0.10000E+01-0.20000E-01\n-0.30000E+02 0.40000E+03\n", 4, ""},
+      {"1-2", 2, ""},
+      {"1+2-3", 3, ""},
+      {"1 1-2 3", 4, ""},
+      // Signs alone are not numbers.
+      {"1 +-1", 2, ": item 2 is not a number: '+-1'"},
+      {"-", 1, ": item 1 is not a number: '-'"},
+      {"1 - 2", 2, ": item 2 is not a number: '-'"},
+      {"0.5 0.5 0.5 + 0.5", 4, ": item 4 is not a number: '+'"},
+      // One point per number, an exponent's dangling "e+" is swallowed.
+      {"1.5.25", 2, ""},
+      {"1e5.5 2E-1.5e1", 4, ""},
+      {"1 0.5.5 3", 4, ""},
+      {"1e+ 2", 2, ""},
+      {"1e+-2", 2, ""},
+      {"1 2 3 1e", 4, ""},
+      {"999e", 1, ""},
+      {"1.e5 .5 -.5e-1 5.", 4, ""},
+      {"1 2 . 4", 3, ": item 3 is not a number: '.'"},
+      {"-.e1", 1, ": item 1 is not a number: '-.e1'"},
+      // Hexadecimal.
+      {"0x1p-3", 1, ""},
+      {"0X1P-3 -0x.8p1 0x1e5p1 0x1.fffffffffffffp1023 0x1P", 5, ""},
+      {"0x.p1", 1, ""},
+      {"00x1", 1, ""},
+      {"0x 2", 1, ": item 1 is not a number: '0x'"},
+      {"1 -0xg1", 2, ": item 2 is not a number: '-0xg1'"},
+      {"1 0x1p1024 3", 3, ": item 2 is outside the range of double: '0x1p1024'"},
+      // Leading zeros, long digit strings, underflow.
+      {"000123 -007.50 +0000 -0", 4, ""},
+      {"9007199254740993.000000000000000000001 1." + std::string(800, '3'), 2, ""},
+      {"0." + std::string(400, '0') + "5 1" + std::string(308, '0'), 2, ""},
+      {"1e-400 -1e-400 4.9406564584124654e-324 2.4703282292062327e-324", 4, ""},
+      {"1 " + nines + "e 3", 3,
+       ": item 2 is outside the range of double: '" + nines.substr(0, 32) + "'..."},
+      {"1e400", 1, ": item 1 is outside the range of double: '1e400'"},
+      {"1 -1e400", 2, ": item 2 is outside the range of double: '-1e400'"},
+      {"1 2 -1.8e308 4", 4, ": item 3 is outside the range of double: '-1.8e308'"},
+      // nan and inf in their spellings; fscanf stops "nan" before "(".
+      {"nan(12) 1", 1, ": item 1 is not a finite number: 'nan'"},
+      {"1 2 NAN(123) 4", 4, ": item 3 is not a finite number: 'NAN'"},
+      {"1 -inf 3", 3, ": item 2 is not a finite number: '-inf'"},
+      {"infx", 1, ": item 1 is not a finite number: 'inf'"},
+      {"1 2 +Infinity 4", 4, ": item 3 is not a finite number: '+Infinity'"},
+      {"-infinity", 1, ": item 1 is not a finite number: '-infinity'"},
+      {"infinite", 1, ": item 1 is not a number: 'infinite'"},
+      {"1 infin 2", 2, ": item 2 is not a number: 'infin'"},
+      {"nax 2", 1, ": item 1 is not a number: 'nax'"},
+      {"-na", 1, ": item 1 is not a number: '-na'"},
+      // What follows the last number needed is not looked at.
+      {"1,5", 1, ""},
+      {"1,5", 2, ": item 2 is not a number: ',5'"},
+      {"0.25end", 1, ""},
+      {"0.25end", 2, ": item 2 is not a number: 'nd'"},
+      {"1 2 3 4words", 4, ""},
+      {"1 4abc 3", 3, ": item 3 is not a number: 'abc'"},
+      {"4 0.25\x1a", 2, ""},
+      {"1\r\n2\r\n3 4\r\n\x1a", 4, ""},
+      {"1 2   \n\n", 2, ""},
+      {std::string("1 2\0 3", 6), 2, ""},
+      {std::string("1 2\0 3", 6), 3, ": item 3 is not a number: '\\x00'"},
+      {std::string("1 \0 3 4", 7), 2, ": item 2 is not a number: '\\x00'"},
+      {"\xef\xbb\xbf"
+       "1 2",
+       2, ": item 1 is not a number: '\\xef\\xbb\\xbf1'"},
+      // Too few numbers.
+      {"", 1, " holds only 0 numbers, 1 are needed"},
+      {"1 2 \n", 3, " holds only 2 numbers, 3 are needed"},
+      {"1-2", 3, " holds only 2 numbers, 3 are needed"},
+      // The quoted text: cut to 32 bytes, escaped.
+      {"1 \x1b[31mRED 3 4", 2, ": item 2 is not a number: '\\x1b[31mRED'"},
+      {"1 2 3 caf\xc3\xa9\x7f", 4, ": item 4 is not a number: 'caf\\xc3\\xa9\\x7f'"},
+      {"1 a\\b 3 4", 2, ": item 2 is not a number: 'a\\\\b'"},
+      {"1 " + x40 + " 3 4", 2, ": item 2 is not a number: '" + x40.substr(0, 32) + "'..."},
+      {"1 " + y31 + "\x01\x02 3 4", 2, ": item 2 is not a number: '" + y31 + "\\x01'..."},
   };
+  TempDir dir;
+  const std::string path = dir.file("in");
   for (const Case &c : cases) {
     harness::write_file(path, c.text);
-    double got[4];
-    EXPECT_EQ(sphtrans_cli::read_numbers("grid", path.c_str(), 4, got), at + c.message)
-        << c.message;
+    EXPECT_EQ(checked_against_fscanf(path, c.count, printable(c.text)), c.problem)
+        << printable(c.text);
   }
 }
 
-// A token is held whole up to kLongestToken bytes; a longer one is refused as
-// soon as the byte beyond is read, so a token of any size costs linear time.
-TEST(ReadNumbers, LongTokensUpToTheLimitAndNoFurther) {
+// Short random texts over the bytes that numbers are made of, and some that
+// end them, read as fscanf reads them (fixed seed).
+TEST(ReadNumbers, RandomTextsReadAsFscanfReadsThem) {
+  const std::string alphabet = "0123456789+-.eEpPxXaAbfFnNiItTyY \n,";
+  std::mt19937 random(7);
+  TempDir dir;
+  const std::string path = dir.file("in");
+  for (int t = 0; t < 4000 && !HasFailure(); ++t) {
+    std::string text(random() % 14, ' ');
+    for (char &c : text) c = alphabet[random() % alphabet.size()];
+    harness::write_file(path, text);
+    checked_against_fscanf(path, 1 + random() % 3, printable(text));
+  }
+}
+
+// An item is held whole up to kLongestToken bytes; a longer one is refused as
+// soon as the byte beyond is read, so an item of any size costs linear time.
+TEST(ReadNumbers, LongItemsUpToTheLimitAndNoFurther) {
   TempDir dir;
   const std::string path = dir.file("in");
   const std::size_t limit = sphtrans_cli::kLongestToken;
@@ -233,15 +396,9 @@ TEST(ReadNumbers, LongTokensUpToTheLimitAndNoFurther) {
                 std::string(32, '9') + "'...");
 }
 
-std::uint64_t bits_of(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-// Every token that fscanf("%lf") read whole before reads to the same bits:
-// exponents and hexadecimal forms, rounding at halfway cases, subnormals,
-// underflow to (signed) zero, digits far beyond a double's precision.
+// Numbers spaced apart read to the bits of fscanf: exponents and hexadecimal
+// forms, rounding at halfway cases, subnormals, underflow to (signed) zero,
+// digits far beyond a double's precision.
 TEST(ReadNumbers, ValuesAreThoseOfFscanf) {
   const std::string tokens[] = {
       "0",

@@ -254,13 +254,30 @@ TEST(Tablesynth, BandwidthTwoSamplesInGridOrderRealThenImaginary) {
   }
 }
 
+// Coefficients kept as Fortran E fields, a negative one abutting the field
+// before it and a DOS end-of-file byte behind, give the samples of the same
+// numbers spaced apart.
+TEST(Tablesynth, ReadsAbuttingFortranFieldsAsSpacedNumbers) {
+  TempDir dir;
+  write_file(dir.file("spaced"), "0.5 0\n0.25 0\n0 0.75\n-0.375 0\n");
+  write_file(dir.file("fields"),
+             " 0.50000E+00 0.00000E+00 0.25000E+00\n"
+             " 0.00000E+00 0.00000E+00 0.75000E+00-0.37500E+00 0.00000E+00\n\x1a");
+  const Result spaced = run(kTablesynth, {dir.file("spaced"), dir.file("a"), "2"});
+  const Result fields = run(kTablesynth, {dir.file("fields"), dir.file("b"), "2"});
+  EXPECT_EQ(spaced.status, 0);
+  EXPECT_EQ(fields.status, 0);
+  EXPECT_EQ(fields.out, kTablesynthProgress);
+  EXPECT_EQ(read_file(dir.file("b")), read_file(dir.file("a")));
+}
+
 TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
   TempDir dir;
   const std::string good = dir.file("good"), out = dir.file("out");
   write_file(good, "1 0 0 0 0 0 0 0");
   write_file(dir.file("short"), "1 2 3\n4 5 6 7");
   write_file(dir.file("word"), "1 2 x 4 5 6 7 8");
-  write_file(dir.file("split"), "1 2 1e+ 2 5 6 7 8");
+  write_file(dir.file("hex"), "1 2 0x 4 5 6 7 8");
   write_file(dir.file("nan"), "1 2 3 4 5 6 nan 8");
   write_file(dir.file("empty"), "");
   std::filesystem::create_directory(dir.file("folder"));
@@ -292,8 +309,8 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
       {{dir.file("word"), out, "2"},
        "coefficient file '" + dir.file("word") + "': item 3 is not a number: 'x'",
        up_to_read},
-      {{dir.file("split"), out, "2"},
-       "coefficient file '" + dir.file("split") + "': item 3 is not a number: '1e+'",
+      {{dir.file("hex"), out, "2"},
+       "coefficient file '" + dir.file("hex") + "': item 3 is not a number: '0x'",
        up_to_read},
       {{dir.file("nan"), out, "2"},
        "coefficient file '" + dir.file("nan") + "': item 7 is not a finite number: 'nan'",
@@ -315,7 +332,7 @@ TEST(Tablesynth, RefusesBadOperandsAndFilesLeavingNoOutput) {
     EXPECT_EQ(r.out, c.out);
   }
   EXPECT_EQ(dir.entries(),
-            (std::vector<std::string>{"empty", "folder", "good", "nan", "short", "split", "word"}));
+            (std::vector<std::string>{"empty", "folder", "good", "hex", "nan", "short", "word"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
 }
 
