@@ -198,9 +198,9 @@ TEST(OutputPaths, OwnStandardOutputOrErrorIsContinued) {
       } else {
         // Standard error holds tablesynth's timing line before the result.
         EXPECT_EQ(text.substr(0, earlier.size()), earlier) << p.name << ", " << c.name;
-        EXPECT_TRUE(without_timing(text.substr(std::min(earlier.size(), text.size()))) == expected)
-            << p.name << ", " << c.name << ":\n"
-            << text;
+        const std::string rest = text.substr(std::min(earlier.size(), text.size()));
+        EXPECT_EQ(rest.rfind("inv time \t = ", 0) == 0, p.name == "tablesynth") << c.name;
+        EXPECT_TRUE(without_timing(rest) == expected) << p.name << ", " << c.name << ":\n" << text;
         EXPECT_EQ(r.out, p.progress()) << p.name << ", " << c.name;
       }
       struct stat after;
