@@ -335,6 +335,26 @@ std::string final_target(const std::string &path, int *err) {
   }
 }
 
+// Whether `fd` is open for writing on the file that `st` describes.
+bool writes_to(int fd, const struct stat &st) {
+  struct stat open_file;
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &open_file) == 0 &&
+         open_file.st_dev == st.st_dev && open_file.st_ino == st.st_ino;
+}
+
+// Writes the whole of `size` bytes, resuming after short writes.
+int write_all(int fd, const char *bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    bytes += n;
+    size -= std::size_t(n);
+  }
+  return 0;
+}
+
 std::string folder_of(const std::string &path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -381,6 +401,50 @@ std::string OutputTextFile::open_directly(const char *path, int flags, Way way) 
     return failure("cannot open it", err);
   }
   way_ = way;
+  return {};
+}
+
+std::string OutputTextFile::share_stream(int fd) {
+  std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return failure("cannot open it", errno);
+  if ((stream_ = fdopen(copy, "w")) == nullptr) {
+    const int err = errno;
+    close(copy);
+    return failure("cannot open it", err);
+  }
+  way_ = Way::kThrough;
+  return {};
+}
+
+std::string OutputTextFile::copy_into_target(int source, const std::string &refused) {
+  // O_NONBLOCK: should a FIFO have taken the target's place meanwhile, the
+  // open must not wait for its reader.
+  const int fd = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refused;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return refused;
+  }
+  int err = 0;
+  char buffer[1 << 16];
+  for (off_t at = 0; err == 0;) {
+    const ssize_t n = pread(source, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) err = errno;
+      break;
+    }
+    err = write_all(fd, buffer, std::size_t(n));
+    at += n;
+  }
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (err != 0) {
+    close(fd);
+    return failure("cannot write it", err);
+  }
+  if (close(fd) != 0) return failure("cannot close it", errno);
   return {};
 }
 
@@ -437,6 +501,12 @@ std::string OutputTextFile::create(const char *what, const char *path) {
     const std::string target = final_target(path_, &err);
     return err != 0 ? failure("cannot create it", err) : replace(target, nullptr);
   }
+  // The program's own standard output or error, of whatever kind (a shell's
+  // ">> log" behind /dev/stdout): written through that open file, so that
+  // nothing already in it is replaced and the result keeps its place among
+  // the lines the run prints.
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+    if (writes_to(fd, st)) return share_stream(fd);
   if (S_ISDIR(st.st_mode)) return failure("cannot create it", EISDIR);
   if (!S_ISREG(st.st_mode)) {
     // A device, FIFO, socket or terminal is the user's own: written through,
@@ -488,22 +558,33 @@ std::string OutputTextFile::commit() {
   }
   FILE *s = stream_;
   stream_ = nullptr;
+  // Kept open for a copy in place: the temporary file may have taken
+  // permission bits that do not let its owner read it again.
+  const int kept = way_ == Way::kReplace ? fcntl(fileno(s), F_DUPFD_CLOEXEC, 0) : -1;
   if (std::fclose(s) != 0) {
     err = errno;
+    if (kept >= 0) close(kept);
     discard();
     return failure("cannot close it", err);
   }
-  if (way_ == Way::kReplace) {
+  if (way_ != Way::kReplace) return {};
+  {
     CleanupSignalsBlocked blocked;
-    if (std::rename(temp_path, target_.c_str()) != 0) {
-      err = errno;
-      unlink(temp_path);
+    if (std::rename(temp_path, target_.c_str()) == 0) {
+      temp_registered = 0;
+      has_temp_ = false;
+      if (kept >= 0) close(kept);
+      return {};
     }
-    temp_registered = 0;
-    has_temp_ = false;
-    if (err != 0) return failure("cannot create it", err);
+    err = errno;
   }
-  return {};
+  // A sticky folder refuses to replace another user's file, and a mount
+  // point cannot be replaced, yet the file itself may be writable.
+  std::string problem = failure("cannot create it", err);
+  if ((err == EPERM || err == EBUSY) && kept >= 0) problem = copy_into_target(kept, problem);
+  if (kept >= 0) close(kept);
+  discard();
+  return problem;
 }
 
 char *format_fixed(char *first, char *last, double value, int precision) {

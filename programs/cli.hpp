@@ -10,8 +10,9 @@
 // bytes, and too few numbers. An output path that names a regular file (or
 // nothing yet) is written through a temporary file in the folder of its
 // final target and renamed over that target only when every byte has been
-// written and closed without error; any other existing path (device, FIFO,
-// terminal, /dev/stdout) is written straight through.
+// written and closed without error; the program's own standard output or
+// error, and any other existing path (device, FIFO, terminal), is written
+// straight through.
 //
 // Each function returns an empty string on success, otherwise one line that
 // names the operand or file and the problem, meant to follow "<program>: ".
@@ -106,11 +107,14 @@ std::string read_number_pairs(const char *what, const char *path, std::size_t co
 // file, or a name that does not exist yet, is written to a temporary file in
 // the folder of the final target (symbolic links followed) and renamed over
 // it by commit(), keeping the permission bits and, where allowed, the owner
-// of the file it replaces; when no file can be made in that folder, an
-// existing writable file is written in place. Any other existing path is
-// opened as fopen(path, "w") opens it and written straight through. A
-// temporary file that is not committed is removed by the destructor, so a
-// failed run leaves a replaced target as it was.
+// of the file it replaces; when no file can be made in that folder, or the
+// folder refuses the rename (EPERM, EBUSY), an existing writable file is
+// written in place. A path that leads to the file open as standard output or
+// error is written through a duplicate of that descriptor, after what the
+// stream holds. Any other existing path is opened as fopen(path, "w") opens
+// it and written straight through. A temporary file that is not committed is
+// removed by the destructor, so a failed run leaves a replaced target as it
+// was.
 class OutputTextFile {
  public:
   OutputTextFile() = default;
@@ -130,7 +134,9 @@ class OutputTextFile {
   enum class Way { kReplace, kInPlace, kThrough };
   std::string failure(const char *action, int err) const;
   std::string open_directly(const char *path, int flags, Way way);
+  std::string share_stream(int fd);
   std::string replace(const std::string &target, const struct stat *existing);
+  std::string copy_into_target(int source, const std::string &refused);
   void discard();
 
   std::string what_, path_, target_;

@@ -3,12 +3,15 @@
 // and the files of a private temporary folder. Limits on allocations and on
 // file size, another user, ignored signals and a broken standard output are
 // set in the child only, to provoke failures; an alarm ends a child that
-// hangs. start() and finish() let a test act on a child while it runs.
+// hangs. A child run as another user runs a copy of the program from a folder
+// that user can reach, since the build tree may lie in a private home. start()
+// and finish() let a test act on a child while it runs.
 #ifndef SPHTRANS_TESTS_HARNESS_HPP
 #define SPHTRANS_TESTS_HARNESS_HPP
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,9 +69,10 @@ class TempDir {
   const std::string &path() const { return path_; }
   std::string file(const std::string &name) const { return path_ + "/" + name; }
   // Names of the entries, sorted.
-  std::vector<std::string> entries() const {
+  std::vector<std::string> entries() const { return entries_of(path_); }
+  static std::vector<std::string> entries_of(const std::string &folder) {
     std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(path_))
+    for (const auto &e : std::filesystem::directory_iterator(folder))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -115,6 +119,24 @@ inline bool make_device(const std::string &path, unsigned minor) {
   return false;
 }
 
+// The first folder on the way from the root to `path` that a process of
+// `user` and `group`, without supplementary groups, may not search (mode
+// bits only); empty when there is none.
+inline std::string closed_folder(const std::string &path, uid_t user, gid_t group) {
+  std::vector<std::filesystem::path> folders;
+  for (std::filesystem::path p = std::filesystem::weakly_canonical(path);; p = p.parent_path()) {
+    folders.push_back(p);
+    if (p == p.root_path()) break;
+  }
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    struct stat st;
+    if (stat(f->c_str(), &st) != 0) return f->string();
+    const mode_t bit = st.st_uid == user ? S_IXUSR : st.st_gid == group ? S_IXGRP : S_IXOTH;
+    if ((st.st_mode & bit) == 0) return f->string();
+  }
+  return {};
+}
+
 struct Options {
   // Bytes; 0 leaves the limit alone. Plain build: the address space;
   // sanitized build: the largest single allocation. Either way one block
@@ -122,11 +144,28 @@ struct Options {
   rlim_t memory = 0;
   rlim_t file_size = 0;        // bytes; 0 leaves the limit alone
   std::string stdout_path;     // standard output goes here instead of being captured
+  std::string stderr_path;     // standard error likewise
+  bool append = false;         // those two are opened as ">>" opens them, on existing files
   bool stdout_broken = false;  // standard output is a pipe without reader, SIGPIPE ignored
   uid_t user = 0;              // run as this user and group (the parent must be root); 0: as is
   gid_t group = 0;
   std::vector<int> ignored_signals;  // ignored in the child, as nohup does
 };
+
+// Sets `options` to run the child as the user `name`. Empty on success,
+// otherwise the one line that tells why it cannot be done here.
+inline std::string run_as(const char *name, Options *options) {
+  if (geteuid() != 0) return "not running as root: no run as another user";
+  const passwd *user = getpwnam(name);
+  if (user == nullptr) return std::string("no user '") + name + "' to run as";
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  if (std::string closed = closed_folder(temp, user->pw_uid, user->pw_gid); !closed.empty())
+    return std::string("user '") + name + "' cannot reach the temporary folder " + temp + " (" +
+           closed + " is closed to it)";
+  options->user = user->pw_uid;
+  options->group = user->pw_gid;
+  return {};
+}
 
 struct Result {
   int status = -1;  // exit status, or -1 when the child was killed
@@ -138,8 +177,9 @@ struct Result {
 struct Child {
   pid_t pid = -1;
   std::unique_ptr<TempDir> capture;
+  std::unique_ptr<TempDir> reachable;  // the copy of the program run as another user
   std::string out_path, err_path;
-  bool capture_out = true, asan_limited = false;
+  bool capture_out = true, capture_err = true, asan_limited = false;
 };
 
 inline Child start(const std::string &program, const std::vector<std::string> &args,
@@ -147,10 +187,21 @@ inline Child start(const std::string &program, const std::vector<std::string> &a
   Child child;
   child.capture = std::make_unique<TempDir>();
   child.capture_out = options.stdout_path.empty() && !options.stdout_broken;
+  child.capture_err = options.stderr_path.empty();
   child.out_path =
       options.stdout_path.empty() ? child.capture->file("stdout") : options.stdout_path;
-  child.err_path = child.capture->file("stderr");
-  std::vector<std::string> words{program};
+  child.err_path = child.capture_err ? child.capture->file("stderr") : options.stderr_path;
+  std::string executable = program;
+  if (options.user != 0) {
+    // The build tree may lie in a folder of mode 0700 (a home); the program
+    // links the library statically, so a copy runs anywhere.
+    child.reachable = std::make_unique<TempDir>();
+    executable = child.reachable->file(std::filesystem::path(program).filename().string());
+    std::filesystem::copy_file(program, executable);
+    if (chmod(child.reachable->path().c_str(), 0755) != 0 || chmod(executable.c_str(), 0755) != 0)
+      throw std::runtime_error("cannot open " + executable + " to other users");
+  }
+  std::vector<std::string> words{executable};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &w : words) argv.push_back(w.data());
@@ -176,9 +227,13 @@ inline Child start(const std::string &program, const std::vector<std::string> &a
       out = ends[1];
       signal(SIGPIPE, SIG_IGN);  // a write then fails with EPIPE
     } else {
-      out = open(child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      out = open(child.out_path.c_str(),
+                 O_WRONLY | (!child.capture_out && options.append ? O_APPEND : O_CREAT | O_TRUNC),
+                 0644);
     }
-    const int err = open(child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(
+        child.err_path.c_str(),
+        O_WRONLY | (!child.capture_err && options.append ? O_APPEND : O_CREAT | O_TRUNC), 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (!asan_options.empty()) {
       if (setenv("ASAN_OPTIONS", asan_options.c_str(), 1) != 0) _exit(126);
@@ -196,7 +251,7 @@ inline Child start(const std::string &program, const std::vector<std::string> &a
         (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0))
       _exit(126);
     alarm(120);
-    execv(program.c_str(), argv.data());
+    execv(executable.c_str(), argv.data());
     _exit(127);
   }
   child.pid = pid;
@@ -211,7 +266,7 @@ inline Result finish(Child &child) {
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
   if (child.capture_out) r.out = read_file(child.out_path);
-  r.err = read_file(child.err_path);
+  if (child.capture_err) r.err = read_file(child.err_path);
   if (child.asan_limited)  // the sanitizer's own note on each refused block
     r.err = std::regex_replace(r.err,
                                std::regex("==[0-9]+==WARNING: AddressSanitizer failed to "

@@ -3,7 +3,7 @@
 // read, to the same bits, up to the same byte) plus its refusals, the
 // fixed-point output formats, and the output file for every kind of path:
 // replaced all-or-nothing, followed through links, written through devices,
-// FIFOs and descriptors.
+// FIFOs, descriptors and the process's own standard streams.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -678,6 +678,37 @@ TEST(OutputTextFile, FifosAndDescriptorsAreWrittenThrough) {
   EXPECT_STREQ(back, "0.0000000000000000\n0.1250000000000000\n");
   close(anonymous);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"fifo"});
+}
+
+// The process's own standard output or error, here a socket (as a service
+// manager gives one), which no open() by name reaches: written through that
+// descriptor, which stays open.
+TEST(OutputTextFile, OwnStandardStreamsAreWrittenThroughEvenWhenSockets) {
+  const double v[2] = {0.5, -0.25};
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%.16f\n%.16f\n", v[0], v[1]);
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
+    const int saved = dup(fd);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(ends[0], fd), fd);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string problem = sphtrans_cli::write_values("output file", path.c_str(), v, 2);
+    const bool stays_open = fcntl(fd, F_GETFD) != -1;
+    dup2(saved, fd);  // before any report of a failure
+    close(saved);
+    close(ends[0]);
+    EXPECT_EQ(problem, "") << "fd " << fd;
+    EXPECT_TRUE(stays_open) << "fd " << fd;
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = read(ends[1], buffer, sizeof buffer)) > 0;)
+      got.append(buffer, std::size_t(n));
+    close(ends[1]);
+    EXPECT_EQ(got, expected) << "fd " << fd;
+  }
 }
 
 // A socket cannot be opened as a file: refused as fopen refuses it, and kept.

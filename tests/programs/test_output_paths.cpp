@@ -4,8 +4,8 @@
 // two causes of a non-finite convolution. Device nodes are made privately in
 // a temporary folder, never taken from the machine's /dev.
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,22 +152,79 @@ TEST(OutputPaths, FifosAreWrittenThroughToTheirReader) {
   }
 }
 
+// The program's own standard output or error, a regular file that already
+// holds lines, named as the output through a private link to /proc/self/fd/N
+// (what /dev/stdout and /dev/fd/N are) or by the file's own name: the file
+// keeps its lines and is continued in the order of the run, as with ">>";
+// with ">" the progress lines come first.
+TEST(OutputPaths, OwnStandardOutputOrErrorIsContinued) {
+  struct Case {
+    const char *name;
+    int fd;
+    bool append, by_name;
+  };
+  const Case cases[] = {
+      {"stdout >>, link to /proc/self/fd/1", 1, true, false},
+      {"stdout >>, the file's own name", 1, true, true},
+      {"stdout >, link to /proc/self/fd/1", 1, false, false},
+      {"stderr >>, link to /proc/self/fd/2", 2, true, false},
+      {"stderr >>, the file's own name", 2, true, true},
+  };
+  for (const std::string &program : kPrograms) {
+    for (const Case &c : cases) {
+      TempDir dir;
+      const Program p(program, dir);
+      const std::string expected = p.expected_output();
+      const std::string earlier = "earlier line 1\nearlier line 2\n";
+      const std::string log = dir.file("run.log");
+      write_file(log, earlier);
+      std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(c.fd), dir.file("own"));
+      struct stat before;
+      ASSERT_EQ(stat(log.c_str(), &before), 0);
+      const std::vector<std::string> entries = dir.entries();
+      Options options;
+      (c.fd == 1 ? options.stdout_path : options.stderr_path) = log;
+      options.append = c.append;
+
+      const Result r = run(p.path, p.args(c.by_name ? log : dir.file("own")), options);
+      EXPECT_EQ(r.status, 0) << p.name << ", " << c.name << ": " << r.err;
+      const std::string text = read_file(log);
+      if (c.fd == 1) {
+        EXPECT_TRUE(text ==
+                    (c.append ? earlier : "") + p.before_writing + expected + p.after_writing)
+            << p.name << ", " << c.name << ":\n"
+            << text;
+        EXPECT_EQ(without_timing(r.err), "") << p.name << ", " << c.name;
+      } else {
+        // Standard error holds tablesynth's timing line before the result.
+        EXPECT_EQ(text.substr(0, earlier.size()), earlier) << p.name << ", " << c.name;
+        const std::string rest = text.substr(std::min(earlier.size(), text.size()));
+        EXPECT_EQ(rest.rfind("inv time \t = ", 0) == 0, p.name == "tablesynth") << c.name;
+        EXPECT_TRUE(without_timing(rest) == expected) << p.name << ", " << c.name << ":\n" << text;
+        EXPECT_EQ(r.out, p.progress()) << p.name << ", " << c.name;
+      }
+      struct stat after;
+      ASSERT_EQ(stat(log.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << p.name << ", " << c.name;
+      EXPECT_EQ(dir.entries(), entries) << p.name << ", " << c.name;
+    }
+  }
+}
+
 // Runs in a folder where no new file can be made: as nobody in a folder of
 // root when running as root (root passes every permission check), else in a
 // folder without write permission.
 struct LockedFolder {
   TempDir dir;
   Options options;
+  std::string why_not;  // why it cannot be had here, or empty
   explicit LockedFolder() {
     if (geteuid() == 0) {
-      const passwd *nobody = getpwnam("nobody");
-      if (nobody == nullptr) return;
-      options.user = nobody->pw_uid;
-      options.group = nobody->pw_gid;
+      why_not = harness::run_as("nobody", &options);
       chmod(dir.path().c_str(), 0755);
     }
   }
-  bool usable() const { return geteuid() != 0 || options.user != 0; }
+  bool usable() const { return why_not.empty(); }
   void lock() {
     if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
   }
@@ -181,7 +238,7 @@ struct LockedFolder {
 TEST(OutputPaths, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   for (const std::string &program : kPrograms) {
     LockedFolder folder;
-    if (!folder.usable()) GTEST_SKIP() << "no user 'nobody' to run as";
+    if (!folder.usable()) GTEST_SKIP() << folder.why_not;
     const TempDir &dir = folder.dir;
     const Program p(program, dir);
     const std::string expected = p.expected_output();
@@ -210,6 +267,76 @@ TEST(OutputPaths, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_EQ(fresh.status, 1) << p.name;
     EXPECT_EQ(without_timing(fresh.err), p.name + ": output file '" + dir.file("new.txt") +
                                              "': cannot create it: Permission denied\n");
+    EXPECT_EQ(dir.entries(), entries) << p.name;
+  }
+}
+
+// A sticky folder open to all (as /tmp) lets nobody make its temporary file
+// but not rename it over root's files: root's file that nobody may write
+// gets the result in place, keeping its inode, mode and owner; one that
+// nobody may not write is refused with the rename's reason and kept.
+TEST(OutputPaths, FileThatTheStickyFolderKeepsFromRenameIsWrittenInPlace) {
+  for (const std::string &program : kPrograms) {
+    Options nobody;
+    if (std::string why = harness::run_as("nobody", &nobody); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const Program p(program, dir);
+    const std::string expected = p.expected_output();
+    const std::string shared = dir.file("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string open = shared + "/open.txt", kept = shared + "/kept.txt";
+    write_file(open, std::string(5000, 'x'));  // longer than the result
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+    write_file(kept, "kept\n");
+    ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+    struct stat before;
+    ASSERT_EQ(stat(open.c_str(), &before), 0);
+
+    const Result r = run(p.path, p.args(open), nobody);
+    EXPECT_EQ(r.status, 0) << p.name << ": " << r.err;
+    EXPECT_TRUE(read_file(open) == expected) << p.name;
+    struct stat after;
+    ASSERT_EQ(stat(open.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << p.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << p.name;
+    EXPECT_EQ(after.st_uid, 0u) << p.name;
+    EXPECT_EQ(after.st_gid, 0u) << p.name;
+
+    const Result refused = run(p.path, p.args(kept), nobody);
+    EXPECT_EQ(refused.status, 1) << p.name;
+    EXPECT_EQ(without_timing(refused.err),
+              p.name + ": output file '" + kept + "': cannot create it: Operation not permitted\n");
+    EXPECT_EQ(read_file(kept), "kept\n");
+    EXPECT_EQ(harness::TempDir::entries_of(shared),
+              (std::vector<std::string>{"kept.txt", "open.txt"}))
+        << p.name;
+  }
+}
+
+// A file with another bind-mounted over it cannot be renamed over (EBUSY):
+// the mounted file gets the result in place.
+TEST(OutputPaths, MountedFileIsWrittenInPlace) {
+  for (const std::string &program : kPrograms) {
+    TempDir dir;
+    const Program p(program, dir);
+    const std::string expected = p.expected_output();
+    const std::string source = dir.file("source.txt"), target = dir.file("target.txt");
+    write_file(source, std::string(5000, 'x'));
+    write_file(target, "under the mount\n");
+    if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno)
+                   << "): the mounted file's case skipped";
+    const std::vector<std::string> entries = dir.entries();
+    const Result r = run(p.path, p.args(target));
+    const std::string through_mount = read_file(target);
+    const bool unmounted = umount2(target.c_str(), 0) == 0;
+    ASSERT_TRUE(unmounted) << std::strerror(errno);
+    EXPECT_EQ(r.status, 0) << p.name << ": " << r.err;
+    EXPECT_TRUE(through_mount == expected) << p.name;
+    EXPECT_TRUE(read_file(source) == expected) << p.name;
+    EXPECT_EQ(read_file(target), "under the mount\n") << p.name;
     EXPECT_EQ(dir.entries(), entries) << p.name;
   }
 }
