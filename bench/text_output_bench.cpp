@@ -39,6 +39,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> t) {
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
 // Median wall time of `reps` runs, in seconds.
 double median_s(int reps, const std::function<void()> &work) {
   std::vector<double> t;
@@ -47,8 +52,7 @@ double median_s(int reps, const std::function<void()> &work) {
     work();
     t.push_back(seconds_since(start));
   }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return median(t);
 }
 
 void check(const std::string &problem) {
@@ -97,9 +101,7 @@ Timing time_writers(const std::string &path, const std::vector<double> &first,
   }
   const std::string by_blocks = read_all(path);
   check(write_pairs_by_fprintf(path.c_str(), first.data(), second.data(), n));
-  std::sort(old_t.begin(), old_t.end());
-  std::sort(new_t.begin(), new_t.end());
-  return {old_t[old_t.size() / 2], new_t[new_t.size() / 2], read_all(path) == by_blocks};
+  return {median(old_t), median(new_t), read_all(path) == by_blocks};
 }
 
 void bench_writers(const std::string &dir, std::size_t values, int reps) {

@@ -219,6 +219,11 @@ inline Child start(const std::string &program, const std::vector<std::string> &a
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // A redirected stream is opened as ">>" opens it when asked, else as ">".
+    auto open_stream = [&options](const std::string &path, bool captured) {
+      return open(path.c_str(),
+                  O_WRONLY | (!captured && options.append ? O_APPEND : O_CREAT | O_TRUNC), 0644);
+    };
     int out = -1;
     if (options.stdout_broken) {
       int ends[2];
@@ -227,13 +232,9 @@ inline Child start(const std::string &program, const std::vector<std::string> &a
       out = ends[1];
       signal(SIGPIPE, SIG_IGN);  // a write then fails with EPIPE
     } else {
-      out = open(child.out_path.c_str(),
-                 O_WRONLY | (!child.capture_out && options.append ? O_APPEND : O_CREAT | O_TRUNC),
-                 0644);
+      out = open_stream(child.out_path, child.capture_out);
     }
-    const int err = open(
-        child.err_path.c_str(),
-        O_WRONLY | (!child.capture_err && options.append ? O_APPEND : O_CREAT | O_TRUNC), 0644);
+    const int err = open_stream(child.err_path, child.capture_err);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (!asan_options.empty()) {
       if (setenv("ASAN_OPTIONS", asan_options.c_str(), 1) != 0) _exit(126);
